@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything the build, the demo and the tests need on a fresh Debian 12 machine (as root).
+# Safe to run again: it only installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libglib2.0-dev nlohmann-json3-dev libplist-dev libsndfile1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev fonts-inter-variable
+  dpf-source
+  # runtime needs of the real plug-ins unpacked below
+  libzita-convolver4 libsamplerate0 libx11-6 libxext6 libxrandr2 libxcursor1 libgl1 libdbus-1-3
+  xvfb xauth x11-utils
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node.js and npm usually come with the machine; Debian's own are the fallback.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Real plug-ins and the VST3 interface headers from Debian's newer release, unpacked locally.
+Tools/fetch-trixie-packages.sh third_party/trixie zam-plugins libvst3sdk-dev
