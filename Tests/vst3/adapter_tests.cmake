@@ -1,0 +1,1 @@
+# tests of module loading, parameters, programs, state and presets

@@ -1,0 +1,1 @@
+# tests of the host-side objects and live processing
