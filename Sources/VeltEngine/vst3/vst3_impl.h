@@ -1,0 +1,125 @@
+// The private state of one Vst3Adapter: the module, the class factory, the plug-in objects made from it
+// and the live-processing fields. One owner (the adapter), released in the fixed order of unload().
+//
+// Threads: everything belongs to the main thread, except the live fields (live_changes, live_events,
+// the bus buffers and channel pointers, aux_scratch, sample_position) and the consumer side of
+// edit_ring, which the audio thread uses between live_prepare and live_stop.
+//
+// States: empty (no module) -> listing (module, factory and classes; selected = -1) -> instantiated
+// (selected >= 0, component present; controller and processor optional). The controller takes one of
+// three forms: none; separate (made by the factory, initialised, connected when both sides offer
+// connection points, terminated at unload); or the component itself (never initialised, terminated or
+// connected on its own).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include "error.h"
+#include "vst3/host_objects/event_list.h"
+#include "vst3/host_objects/host_application.h"
+#include "vst3/host_objects/live_component_handler.h"
+#include "vst3/host_objects/param_edit_ring.h"
+#include "vst3/host_objects/parameter_changes.h"
+#include "vst3/vst3_adapter.h"
+
+namespace mosk {
+
+namespace gui {
+class LiveWindow;
+}
+
+namespace vst3host {
+
+// Closes a dlopen handle.
+struct ModuleCloser {
+  void operator()(void* handle) const;
+};
+// The loaded module; closing it is the last step of unloading.
+using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
+
+using ModuleExitFunction = bool (*)();
+
+// One audio-effect class of the factory.
+struct EffectClass {
+  Steinberg::TUID cid = {};
+  std::string uid;  // the 16 cid bytes in stored order as 32 upper-case hexadecimal digits
+  std::string name;
+  std::string vendor;          // the class's own vendor, else the factory's
+  std::string version;         // empty without IPluginFactory2
+  std::string subcategories;   // e.g. "Fx|Delay"; empty without IPluginFactory2
+};
+
+// True when a and b have the same length and are equal byte for byte after tolower.
+bool hex_equal_ci(const std::string& a, const std::string& b);
+
+}  // namespace vst3host
+
+struct Vst3Adapter::Impl {
+  vst3host::ModuleHandle bundle;                           // the module (dlopen handle)
+  vst3host::ModuleExitFunction bundle_exit = nullptr;      // the module's ModuleExit; may be null
+  Steinberg::IPtr<Steinberg::IPluginFactory> factory;
+  Steinberg::IPtr<Steinberg::IPluginFactory2> factory2;    // may be null
+  Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+  Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;  // may be null
+  Steinberg::IPtr<Steinberg::Vst::IEditController> controller;  // may be null
+  Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> component_cp;
+  Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> controller_cp;
+  Steinberg::IPtr<vst3host::HostApplication> host_app;
+  Steinberg::IPtr<Steinberg::IPlugView> view;               // the attached editor view
+  Steinberg::IPtr<Steinberg::IPlugFrame> plug_frame;        // frame of the attached view
+  gui::LiveWindow* window = nullptr;                         // not owned
+  Steinberg::IPtr<LiveComponentHandler> handler;            // may be null
+  // Live fields (audio thread between live_prepare and live_stop).
+  Steinberg::IPtr<vst3host::ParameterChanges> live_changes;
+  Steinberg::IPtr<vst3host::EventList> live_events;
+  std::int64_t sample_position = 0;
+  double sample_rate = 0.0;
+  std::vector<vst3host::EffectClass> classes;  // audio-effect classes in factory order
+  std::vector<Steinberg::Vst::AudioBusBuffers> input_buffers;
+  std::vector<Steinberg::Vst::AudioBusBuffers> output_buffers;
+  std::vector<std::vector<Steinberg::Vst::Sample32*>> input_channel_ptrs;
+  std::vector<std::vector<Steinberg::Vst::Sample32*>> output_channel_ptrs;
+  std::vector<std::vector<float>> aux_scratch;  // zeroed buffers of the buses other than bus 0
+  vst3host::ParamEditRing edit_ring;
+  std::int32_t selected = -1;  // index into classes of the instantiated class
+  std::uint32_t main_in_channels = 0;
+  std::uint32_t main_out_channels = 0;
+  Steinberg::PFactoryInfo factory_info{};
+  std::atomic<std::uint64_t> applied_edits{0};  // ring read position delivered by the audio thread
+  bool entered = false;                 // ModuleEntry returned true; ModuleExit is owed
+  bool component_initialized = false;
+  bool controller_separate = false;     // the controller was made by the factory
+  bool controller_initialized = false;  // and initialised by us
+  bool live_active = false;
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl();
+
+  // Loading steps, main thread. Each failure has already unloaded everything.
+  std::optional<Error> openBundle(const std::string& path);
+  std::optional<Error> enumerateClasses();
+  std::optional<Error> instantiateSelected(std::int32_t index);
+  // Releases everything in the fixed order; safe on a partly loaded or empty adapter.
+  void unload();
+  // Audio buses of the component in one direction (Steinberg::Vst::BusDirections).
+  void countBuses(Steinberg::Vst::BusDirection direction, std::uint32_t& buses, std::uint32_t& channels) const;
+
+  const vst3host::EffectClass* selectedClass() const;
+};
+
+}  // namespace mosk
