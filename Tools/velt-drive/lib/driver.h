@@ -10,6 +10,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,9 +48,12 @@ class EngineProcess {
 
  private:
   EngineProcess() = default;
+  void shut_down();                          // close_channel, then reap (SIGKILL after 5 s)
+  std::optional<Json> take_buffered_event();  // the next complete object line already read, if any
   pid_t pid_ = -1;
   int fd_ = -1;
   std::string pending_;
+  std::optional<int> exit_status_;  // set once the child has been reaped
 };
 
 // The shared audio block, created by the driver as the app would.
@@ -82,6 +86,8 @@ class SharedBlock {
 
  private:
   SharedBlock() = default;
+  void release();  // unmaps and unlinks
+  std::uint64_t* state_word() const;
   std::string name_;
   std::uint8_t* base_ = nullptr;
   std::uint64_t next_cycle_ = 1;
