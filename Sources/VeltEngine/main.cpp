@@ -1,1 +1,18 @@
-int main() { return 0; }
+// velt-engine: the plug-in host the Velt app starts with its control channel on descriptor 3, or,
+// started as `velt-engine --scan-one <path>`, a one-shot scan worker.
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--scan-one") == 0) {
+    std::fprintf(stderr, "scan-one: %s: the scan worker is not available in this build\n", argv[2]);
+    return 1;
+  }
+
+  velt::engine::Host host(argc > 0 ? argv[0] : "", velt::engine::Host::kControlFd);
+  host.start();
+  host.run();
+  return 0;  // the channel closed; the Host releases every plug-in on the way out
+}

@@ -1,0 +1,64 @@
+#include "host/command_dispatch.h"
+
+#include <string>
+#include <utility>
+
+#include "host/editor_commands.h"
+#include "host/json_fields.h"
+#include "host/param_bridge.h"
+#include "host/prepare_commands.h"
+#include "host/slot_commands.h"
+
+namespace velt::engine {
+
+namespace {
+
+using Handler = void (*)(Host&, const Json&);
+
+void cmdPing(Host& host, const Json& command) {
+  host.channel.sendEvent({{"event", "pong"},
+                          {"graphRevision", echoed(command, "graphRevision", 0)},
+                          {"shutdown", echoed(command, "shutdown", false)}});
+}
+
+// The plug-in scanner is not part of this build: every scan is refused at once, so no scan-result
+// will follow.
+void cmdScan(Host& host, const Json&) { host.channel.sendError("scan", -1, "scan is not available in this build"); }
+
+constexpr std::pair<std::string_view, Handler> kCommands[] = {
+    {"ping", cmdPing},
+    {"scan", cmdScan},
+    {"add-slot", cmdAddSlot},
+    {"remove-slot", cmdRemoveSlot},
+    {"set-order", cmdSetOrder},
+    {"set-bypass", cmdSetBypass},
+    {"set-route", cmdSetRoute},
+    {"prepare", cmdPrepare},
+    {"unprepare", cmdUnprepare},
+    {"list-params", cmdListParams},
+    {"set-param", cmdSetParam},
+    {"get-state", cmdGetState},
+    {"restore-state", cmdRestoreState},
+    {"list-presets", cmdListPresets},
+    {"load-preset", cmdLoadPreset},
+    {"open-editor", cmdOpenEditor},
+    {"close-editor", cmdCloseEditor},
+    {"update-editor", cmdUpdateEditor},
+    {"set-generic", cmdSetGeneric},
+};
+
+}  // namespace
+
+void handle_line(Host& host, std::string_view line) {
+  if (line.empty()) return;
+  const Json command = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (command.is_discarded() || !command.is_object()) return;
+
+  const std::string name = read_string(command, "cmd");
+  for (const auto& [known, handler] : kCommands) {
+    if (known == name) return handler(host, command);
+  }
+  host.channel.sendError("protocol", -1, "unknown cmd: " + text_or_empty(name));
+}
+
+}  // namespace velt::engine

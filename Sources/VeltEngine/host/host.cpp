@@ -1,0 +1,75 @@
+#include "host/host.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <utility>
+
+#include "host/command_dispatch.h"
+#include "host/prepare_commands.h"
+#include "host/slots.h"
+
+namespace velt::engine {
+
+namespace {
+
+constexpr std::chrono::milliseconds kTickInterval(33);  // the 30 Hz housekeeping tick
+
+}  // namespace
+
+Host::Host(std::string exe_path_, int control_fd) : exe_path(std::move(exe_path_)), channel(control_fd) {}
+
+Host::~Host() { shutdown(); }
+
+void Host::start() {
+  // Processes the engine starts do not inherit the control channel.
+  int flags = ::fcntl(channel.fd(), F_GETFD);
+  if (flags >= 0) ::fcntl(channel.fd(), F_SETFD, flags | FD_CLOEXEC);
+  // Whatever the engine or a plug-in prints to standard output lands on standard error.
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  // A write to a channel the app has already closed must not kill the engine: the write fails, the
+  // event is dropped, and the next read sees the end of the channel and ends the engine in order.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  main_loop.watchReadable(channel.fd(), [this] { onControlReadable(); });
+  main_loop.startTick(kTickInterval, [this] { tick(); });
+  channel.sendEvent({{"event", "ready"}, {"protocol", 1}});
+}
+
+void Host::run() { main_loop.run(); }
+
+void Host::onControlReadable() {
+  std::vector<std::string> lines;
+  const auto outcome = channel.readLines(lines);
+  for (const auto& line : lines) handle_line(*this, line);
+  if (outcome == ControlChannel::ReadOutcome::kClosed) {
+    shutdown();
+    main_loop.quit();
+  }
+}
+
+void Host::tick() {
+  for (auto& slot : slots) {
+    // No slot has an editor window yet, so every slot gets its adapter's housekeeping.
+    slot->adapter->main_tick();
+    if (slot->adapter->live_latency_changed()) reportLatency(*this, *slot);
+    if (slot->failed.load(std::memory_order_relaxed) && !slot->failure_reported) {
+      slot->failure_reported = true;
+      channel.sendEvent({{"event", "slot-process-failed"}, {"slot", slot->id}});
+    }
+  }
+}
+
+// The orderly end: stop reading, stop audio, release every slot in slot order. Idempotent.
+void Host::shutdown() {
+  main_loop.stopWatching();
+  main_loop.stopTick();
+  unprepare(*this);
+  std::vector<std::unique_ptr<Slot>> released = std::move(slots);
+  slots.clear();
+  rebuildRTChain(*this);
+  for (auto& slot : released) release_slot(*this, std::move(slot));
+}
+
+}  // namespace velt::engine

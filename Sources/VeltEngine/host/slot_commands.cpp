@@ -1,0 +1,112 @@
+#include "host/slot_commands.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "host/state_commands.h"
+#include "host/slots.h"
+
+namespace velt::engine {
+
+namespace {
+
+// Sends the add-slot error; the half-built slot (and its adapter) is destroyed by the caller's
+// unique_ptr going out of scope.
+void refuse_add(Host& host, std::int32_t id, std::string_view message) { host.channel.sendError("add-slot", id, message); }
+
+}  // namespace
+
+void cmdAddSlot(Host& host, const Json& command) {
+  const std::int32_t id = read_id(command, "id");
+  const std::string path = read_string(command, "path");
+  const std::string uid = read_string(command, "uid");
+
+  if (find_slot(host, id)) return refuse_add(host, id, "slot id already exists");
+
+  auto made = mosk::make_adapter(path);
+  if (!made) return refuse_add(host, id, made.error().message);
+
+  auto slot = std::make_unique<Slot>();
+  slot->id = id;
+  slot->route = read_u32(command, "route");
+  slot->source = read_string(command, "source");
+  if (slot->route > kMaxRoute) return refuse_add(host, id, "invalid input route");
+
+  slot->path = path;
+  slot->uid = uid;
+  slot->adapter = std::move(*made);
+  mosk::LoadStatus loaded = slot->adapter->load(path, uid);
+  if (!loaded.ok) return refuse_add(host, id, loaded.error.message);
+
+  slot->name = slot->adapter->identity().name;
+
+  if (auto failure = mosk::restore_saved_state(command, *slot->adapter)) return refuse_add(host, id, *failure);
+
+  if (host.prepared) {
+    std::string error_text;
+    if (!prepareSlot(host, *slot, error_text)) return refuse_add(host, id, error_text);
+  }
+
+  Slot& added = *slot;
+  host.slots.push_back(std::move(slot));
+  rebuildRTChain(host);
+  host.channel.sendEvent({{"event", "slot-added"}, {"slot", id}, {"name", text_or_empty(added.name)}});
+  reportLatency(host, added);
+}
+
+void cmdRemoveSlot(Host& host, const Json& command) {
+  const std::int32_t id = read_id(command, "id");
+  auto found = std::find_if(host.slots.begin(), host.slots.end(), [&](const auto& s) { return s->id == id; });
+  if (found != host.slots.end()) {
+    std::unique_ptr<Slot> slot = std::move(*found);
+    host.slots.erase(found);  // the list holds each slot once
+    rebuildRTChain(host);
+    release_slot(host, std::move(slot));
+  }
+  host.channel.sendEvent({{"event", "slot-removed"}, {"slot", id}});
+}
+
+// A repeated id moves its slot to the place of its first mention; later mentions are skipped, so the
+// list never holds a slot twice.
+void cmdSetOrder(Host& host, const Json& command) {
+  const auto ids = command.find("ids");
+  if (ids == command.end() || !ids->is_array()) return;
+
+  std::vector<std::unique_ptr<Slot>> ordered;
+  ordered.reserve(host.slots.size());
+  for (const Json& element : *ids) {
+    const std::int32_t id = id_from_value(element);
+    auto found = std::find_if(host.slots.begin(), host.slots.end(), [&](const auto& s) { return s && s->id == id; });
+    if (found != host.slots.end()) ordered.push_back(std::move(*found));  // leaves a hole behind
+  }
+  for (auto& rest : host.slots)
+    if (rest) ordered.push_back(std::move(rest));
+
+  host.slots = std::move(ordered);
+  rebuildRTChain(host);
+  host.channel.sendEvent({{"event", "order-set"}});
+}
+
+void cmdSetBypass(Host& host, const Json& command) {
+  const auto listed = command.find("slots");
+  const Json single = Json::array({command});
+  const Json& entries = (listed != command.end() && listed->is_array()) ? *listed : single;
+
+  std::vector<std::pair<Slot*, bool>> changes;
+  for (const Json& entry : entries) {
+    if (!entry.is_object()) continue;
+    if (Slot* slot = find_slot(host, read_id(entry, "id"))) changes.emplace_back(slot, read_flag(entry, "on"));
+  }
+  for (auto [slot, on] : changes) slot->bypass.store(on, std::memory_order_relaxed);
+}
+
+void cmdSetRoute(Host& host, const Json& command) {
+  Slot* slot = find_slot(host, read_id(command, "id"));
+  const std::uint32_t route = read_u32(command, "route");
+  if (!slot || route > kMaxRoute) return;
+  std::lock_guard lock(host.audio.chain_lock);
+  slot->route = route;
+}
+
+}  // namespace velt::engine

@@ -1,0 +1,15 @@
+// The commands that add, remove, order, bypass and re-route slots. Main thread only.
+#pragma once
+
+#include "host/host.h"
+#include "host/json_fields.h"
+
+namespace velt::engine {
+
+void cmdAddSlot(Host& host, const Json& command);
+void cmdRemoveSlot(Host& host, const Json& command);
+void cmdSetOrder(Host& host, const Json& command);
+void cmdSetBypass(Host& host, const Json& command);
+void cmdSetRoute(Host& host, const Json& command);
+
+}  // namespace velt::engine
