@@ -1,0 +1,33 @@
+// The event lists the host hands to process and to the parameter flush. Real-time safe: no
+// allocation, no locks.
+#include "clap/clap_impl.h"
+
+namespace mosk {
+
+namespace {
+
+std::uint32_t in_events_size(const clap::clap_input_events* list) {
+  const auto* events = static_cast<const clap_detail::EventList*>(list->ctx);
+  return events ? events->count : 0;
+}
+
+const clap::clap_event_header* in_events_get(const clap::clap_input_events* list, std::uint32_t index) {
+  const auto* events = static_cast<const clap_detail::EventList*>(list->ctx);
+  if (!events || index >= events->count) return nullptr;
+  return events->items[index];
+}
+
+// Accepts every event and keeps none.
+bool out_events_try_push(const clap::clap_output_events*, const clap::clap_event_header*) { return true; }
+
+constexpr clap::clap_output_events kDiscardingOutput = {nullptr, out_events_try_push};
+
+}  // namespace
+
+clap::clap_input_events make_input_events(const clap_detail::EventList& list) {
+  return clap::clap_input_events{const_cast<clap_detail::EventList*>(&list), in_events_size, in_events_get};
+}
+
+const clap::clap_output_events* discarding_output_events() { return &kDiscardingOutput; }
+
+}  // namespace mosk

@@ -1,0 +1,136 @@
+// The main-thread side of live processing: activation, stop, latency, and the producer side of the
+// parameter ring.
+#include <cmath>
+
+#include "clap/clap_impl.h"
+
+namespace mosk {
+
+namespace {
+
+Error render_failed(std::string message) { return make_error(ExitCode::RENDER_FAILED, std::move(message)); }
+
+// Channel counts of every port on one side; a port whose information is not returned counts 0.
+std::vector<std::uint32_t> port_channels(const clap::clap_plugin_audio_ports& ports, const clap::clap_plugin* plugin,
+                                         bool is_input) {
+  const std::uint32_t count = ports.count ? ports.count(plugin, is_input) : 0;
+  std::vector<std::uint32_t> channels(count, 0);
+  for (std::uint32_t index = 0; index < count; ++index) {
+    clap::clap_audio_port_info info{};
+    if (ports.get && ports.get(plugin, index, is_input, &info)) channels[index] = info.channel_count;
+  }
+  return channels;
+}
+
+}  // namespace
+
+LiveStartResult ClapAdapter::live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) {
+  LiveStartResult result;
+  Impl& impl = *impl_;
+  if (!impl.plugin) {
+    result.error = render_failed("No plugin instance is loaded.");
+    return result;
+  }
+  auto* ports = impl.extension<clap::clap_plugin_audio_ports>(clap::ext_audio_ports);
+  if (!ports) {
+    result.error = render_failed("Plugin has no audio ports; nothing to process live.");
+    return result;
+  }
+  const clap::clap_plugin* plugin = impl.plugin.get();
+  const std::vector<std::uint32_t> input_channels = port_channels(*ports, plugin, true);
+  const std::vector<std::uint32_t> output_channels = port_channels(*ports, plugin, false);
+  if (output_channels.empty()) {
+    result.error = render_failed("Plugin exposes no output audio port.");
+    return result;
+  }
+  if (!plugin->activate || !plugin->activate(plugin, static_cast<double>(sample_rate), 1, max_block)) {
+    result.error = render_failed("plugin.activate() failed for the live session.");
+    return result;
+  }
+
+  clap_detail::LiveBuffers& live = impl.live;
+  live.activated = true;
+  live.sample_rate = static_cast<double>(sample_rate);
+  live.processing_started = false;
+
+  // Scratch storage for every channel outside port 0, reserved up front so no buffer moves once a
+  // channel table points at it.
+  std::size_t scratch_channels = 0;
+  for (std::size_t port = 1; port < input_channels.size(); ++port) scratch_channels += input_channels[port];
+  for (std::size_t port = 1; port < output_channels.size(); ++port) scratch_channels += output_channels[port];
+  live.scratch.clear();
+  live.scratch.reserve(scratch_channels);
+
+  auto build_side = [&](const std::vector<std::uint32_t>& channels, std::vector<clap::clap_audio_buffer>& buffers,
+                        std::vector<std::vector<float*>>& tables) {
+    buffers.assign(channels.size(), clap::clap_audio_buffer{});
+    tables.assign(channels.size(), {});
+    for (std::size_t port = 0; port < channels.size(); ++port) {
+      tables[port].assign(channels[port], nullptr);
+      if (port != 0) {
+        for (float*& channel : tables[port]) channel = live.scratch.emplace_back(max_block, 0.0f).data();
+      }
+      buffers[port] = clap::clap_audio_buffer{tables[port].data(), nullptr, channels[port], 0, 0};
+    }
+  };
+  build_side(input_channels, live.inputs, live.input_tables);
+  build_side(output_channels, live.outputs, live.output_tables);
+
+  live.event_count = 0;
+  live.steady_time = 0;
+  live.input_channels = input_channels.empty() ? 0 : input_channels[0];
+  live.output_channels = output_channels[0];
+
+  result.ok = true;
+  result.input_channels = live.input_channels;
+  result.output_channels = live.output_channels;
+  return result;
+}
+
+void ClapAdapter::Impl::stopLive() {
+  if (!plugin || !live.activated) return;
+  if (live.processing_started) {
+    // stop_processing is an audio-thread call: the main thread takes that role for its duration.
+    audio_thread.store(pthread_self(), std::memory_order_relaxed);
+    in_audio_call.store(true, std::memory_order_release);
+    if (plugin->stop_processing) plugin->stop_processing(plugin.get());
+    live.processing_started = false;
+    in_audio_call.store(false, std::memory_order_release);
+  }
+  if (plugin->deactivate) plugin->deactivate(plugin.get());
+  live.activated = false;
+}
+
+void ClapAdapter::live_stop() { impl_->stopLive(); }
+
+double ClapAdapter::live_latency() const {
+  const Impl& impl = *impl_;
+  if (!impl.live.activated || !(impl.live.sample_rate > 0.0)) return 0.0;
+  auto* latency = impl.extension<clap::clap_plugin_latency>(clap::ext_latency);
+  if (!latency || !latency->get) return 0.0;
+  return static_cast<double>(latency->get(impl.plugin.get())) / impl.live.sample_rate;
+}
+
+bool ClapAdapter::live_latency_changed() {
+  return impl_->restart_requested.exchange(false, std::memory_order_acq_rel);
+}
+
+std::optional<Error> ClapAdapter::live_set_parameter(const std::string& id, double normalized) {
+  Impl& impl = *impl_;
+  auto* params = impl.extension<clap::clap_plugin_params>(clap::ext_params);
+  if (!params) return make_error(ExitCode::PLUGIN_STATE_FAILED, "No CLAP parameters.");
+  const auto info = clap_param(impl.plugin.get(), params, parse_param_id(id));
+  if (!info) return make_error(ExitCode::PLUGIN_STATE_FAILED, "Unknown parameter.");
+
+  const double plain = std::fma(normalized, info->max_value - info->min_value, info->min_value);
+  clap_detail::ParamRing& ring = impl.param_ring;
+  const std::uint64_t write = ring.write_index.load(std::memory_order_relaxed);
+  // A full ring drops the change; the call still succeeds.
+  if (write - ring.read_index.load(std::memory_order_acquire) < clap_detail::kParamRingSize) {
+    ring.entries[write % clap_detail::kParamRingSize] = clap_detail::ParamChange{info->id, info->cookie, plain};
+    ring.write_index.store(write + 1, std::memory_order_release);
+  }
+  return std::nullopt;
+}
+
+}  // namespace mosk

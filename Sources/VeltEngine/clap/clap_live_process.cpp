@@ -1,0 +1,133 @@
+// The audio-thread side of live processing. Real-time: everything here runs on the engine's audio
+// thread and allocates nothing, takes no lock and makes no system call; all storage exists from
+// live_prepare or construction.
+#include "clap/clap_impl.h"
+
+namespace mosk {
+
+namespace {
+
+using clap_detail::LiveBuffers;
+
+// Real-time: clears the in-audio-call flag on every exit path.
+struct AudioCallScope {
+  explicit AudioCallScope(ClapAdapter::Impl& impl) : impl_(impl) {
+    impl_.audio_thread.store(pthread_self(), std::memory_order_relaxed);
+    impl_.in_audio_call.store(true, std::memory_order_release);
+  }
+  ~AudioCallScope() { impl_.in_audio_call.store(false, std::memory_order_release); }
+  AudioCallScope(const AudioCallScope&) = delete;
+  AudioCallScope& operator=(const AudioCallScope&) = delete;
+
+ private:
+  ClapAdapter::Impl& impl_;
+};
+
+constexpr clap::clap_event_header event_header(std::uint32_t size, std::uint16_t type) {
+  return clap::clap_event_header{size, 0, clap::core_event_space_id, type, 0};
+}
+
+// Real-time: moves up to 256 pending parameter changes into this block's events.
+void drainParamRingRT(clap_detail::ParamRing& ring, LiveBuffers& live) {
+  std::uint64_t read = ring.read_index.load(std::memory_order_relaxed);
+  std::size_t taken = 0;
+  while (read != ring.write_index.load(std::memory_order_acquire) && taken < clap_detail::kParamRingSize) {
+    const clap_detail::ParamChange& change = ring.entries[read % clap_detail::kParamRingSize];
+    clap::clap_event_param_value& event = live.param_events[taken++];
+    event.header = event_header(sizeof(clap::clap_event_param_value), clap::event_param_value);
+    event.param_id = change.id;
+    event.cookie = change.cookie;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = change.plain_value;
+    live.event_pointers[live.event_count++] = &event.header;
+    ++read;
+    ring.read_index.store(read, std::memory_order_release);
+  }
+}
+
+// Real-time: note input as CLAP note events, or as raw MIDI for a plug-in that takes MIDI only.
+void convertNotesRT(const LiveMidiEvent* events, std::uint32_t event_count, std::uint32_t dialects,
+                    LiveBuffers& live) {
+  const std::uint32_t count = event_count < clap_detail::kNoteEventCapacity
+                                  ? event_count
+                                  : static_cast<std::uint32_t>(clap_detail::kNoteEventCapacity);
+  const bool midi_only = (dialects & clap::note_dialect_midi) && !(dialects & clap::note_dialect_clap);
+  std::size_t notes = 0;
+  std::size_t midis = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const LiveMidiEvent& in = events[i];
+    if (midi_only) {
+      clap::clap_event_midi& event = live.midi_events[midis++];
+      event.header = event_header(sizeof(clap::clap_event_midi), clap::event_midi);
+      event.port_index = 0;
+      event.data[0] = in.status;
+      event.data[1] = in.data1;
+      event.data[2] = in.data2;
+      live.event_pointers[live.event_count++] = &event.header;
+      continue;
+    }
+    const std::uint8_t kind = in.status & 0xF0;
+    const bool note_on = kind == 0x90 && in.data2 != 0;
+    const bool note_off = kind == 0x80 || (kind == 0x90 && in.data2 == 0);
+    if (!note_on && !note_off) continue;
+    clap::clap_event_note& event = live.note_events[notes++];
+    event.header = event_header(sizeof(clap::clap_event_note), note_on ? clap::event_note_on : clap::event_note_off);
+    event.note_id = -1;
+    event.port_index = 0;
+    event.channel = static_cast<std::int16_t>(in.status & 0x0F);
+    event.key = static_cast<std::int16_t>(in.data1);
+    event.velocity = note_on ? static_cast<double>(in.data2) / 127.0 : 0.0;
+    live.event_pointers[live.event_count++] = &event.header;
+  }
+}
+
+}  // namespace
+
+// Real-time.
+bool ClapAdapter::live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
+                               const LiveMidiEvent* events, std::uint32_t event_count) {
+  Impl& impl = *impl_;
+  LiveBuffers& live = impl.live;
+  const clap::clap_plugin* plugin = impl.plugin.get();
+  if (!plugin || !live.activated) return false;
+  AudioCallScope scope(impl);
+
+  if (!live.processing_started) {
+    if (plugin->start_processing && !plugin->start_processing(plugin)) return false;
+    live.processing_started = true;
+  }
+
+  live.event_count = 0;
+  drainParamRingRT(impl.param_ring, live);
+  if (events) convertNotesRT(events, event_count, impl.note_dialects, live);
+
+  // Port 0 of each side runs in place on the engine's buffers: only pointers are copied.
+  if (!live.input_tables.empty()) {
+    std::vector<float*>& table = live.input_tables[0];
+    for (std::size_t channel = 0; channel < table.size(); ++channel) table[channel] = const_cast<float*>(inputs[channel]);
+  }
+  std::vector<float*>& out_table = live.output_tables[0];
+  for (std::size_t channel = 0; channel < out_table.size(); ++channel) out_table[channel] = outputs[channel];
+
+  const clap_detail::EventList list{live.event_pointers.data(), live.event_count};
+  const clap::clap_input_events in_events = make_input_events(list);
+  clap::clap_process process{};
+  process.steady_time = live.steady_time;
+  process.frames_count = frames;
+  process.transport = nullptr;
+  process.audio_inputs = live.inputs.empty() ? nullptr : live.inputs.data();
+  process.audio_inputs_count = static_cast<std::uint32_t>(live.inputs.size());
+  process.audio_outputs = live.outputs.data();
+  process.audio_outputs_count = static_cast<std::uint32_t>(live.outputs.size());
+  process.in_events = &in_events;
+  process.out_events = discarding_output_events();
+
+  const clap::clap_process_status status = plugin->process ? plugin->process(plugin, &process) : clap::process_error;
+  live.steady_time += frames;
+  return status != clap::process_error;
+}
+
+}  // namespace mosk

@@ -1,0 +1,224 @@
+// Opening a CLAP module, listing its plug-ins, creating the selected one, and unloading in the fixed
+// order: instance, entry deinit, main-loop sources, module. Main thread.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "clap/category.h"
+#include "clap/clap_impl.h"
+#include "text.h"
+
+namespace mosk {
+
+namespace {
+
+bool path_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Error load_failed(std::string message, std::string hint = {}) {
+  return make_error(ExitCode::PLUGIN_LOAD_FAILED, std::move(message), std::move(hint));
+}
+
+// For a bundle directory /x/Reverb.clap/ the module file /x/Reverb.clap/Contents/MacOS/Reverb.
+std::string bundle_module_file(std::string bundle) {
+  while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
+  const std::size_t slash = bundle.rfind('/');
+  std::string name = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  return bundle + "/Contents/MacOS/" + name;
+}
+
+// The tag text: each feature followed by a vertical bar.
+std::string joined_features(const clap::clap_plugin_descriptor& descriptor) {
+  std::string tags;
+  if (!descriptor.features) return tags;
+  for (const char* const* feature = descriptor.features; *feature; ++feature) {
+    tags += *feature;
+    tags += '|';
+  }
+  return tags;
+}
+
+bool listable(const clap::clap_plugin_descriptor* descriptor) { return descriptor && descriptor->id; }
+
+std::string text_or_empty(const char* text) { return sanitize_utf8(text ? text : ""); }
+
+}  // namespace
+
+ClapAdapter::Impl::Impl() : main_thread(pthread_self()) { fill_host_record(*this); }
+
+ClapAdapter::Impl::~Impl() {
+  // The engine stops live processing before it destroys an adapter; a plug-in is never destroyed
+  // while active all the same.
+  stopLive();
+  unload();
+}
+
+ClapAdapter::ClapAdapter() : impl_(std::make_unique<Impl>()) {}
+ClapAdapter::~ClapAdapter() = default;
+
+std::optional<Error> ClapAdapter::Impl::openModule(const std::string& path) {
+  std::string module_file = path;
+  if (is_directory(path)) {
+    module_file = bundle_module_file(path);
+    if (!path_exists(module_file)) {
+      return load_failed("CLAP bundle has no executable at Contents/MacOS.", "The bundle may be malformed.");
+    }
+  }
+  bundle_path = path;
+
+  dlerror();
+  module.reset(dlopen(module_file.c_str(), RTLD_LOCAL | RTLD_NOW));
+  if (!module) {
+    const char* reason = dlerror();
+    return load_failed(std::string("Failed to dlopen the plugin: ") + (reason ? reason : "unknown"),
+                       "The file may not be a loadable module for this architecture.");
+  }
+
+  entry = static_cast<const clap::clap_plugin_entry*>(dlsym(module.get(), clap::entry_symbol));
+  if (!entry) {
+    unload();
+    return load_failed("Module does not export the 'clap_entry' symbol.", "The file is not a CLAP plugin.");
+  }
+  if (entry->clap_version.major == 0) {
+    unload();
+    return load_failed("Plugin reports an incompatible CLAP ABI version.");
+  }
+  if (!entry->init || !entry->init(bundle_path.c_str())) {
+    unload();
+    return load_failed("clap_entry.init() failed.");
+  }
+  entry_initialised = true;
+
+  if (entry->get_factory) {
+    factory = static_cast<const clap::clap_plugin_factory*>(entry->get_factory(clap::plugin_factory_id));
+  }
+  if (!factory) {
+    unload();
+    return load_failed("Plugin exposes no clap plugin-factory.");
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> ClapAdapter::Impl::enumerateDescriptors(std::uint32_t& count) {
+  count = factory->get_plugin_count ? factory->get_plugin_count(factory) : 0;
+  plugins.clear();
+  for (std::uint32_t index = 0; index < count && factory->get_plugin_descriptor; ++index) {
+    const clap::clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, index);
+    if (!listable(descriptor)) continue;
+    plugins.push_back(BundlePluginRef{sanitize_utf8(descriptor->id), text_or_empty(descriptor->name),
+                                      text_or_empty(descriptor->vendor),
+                                      category_from_tags(joined_features(*descriptor))});
+  }
+  if (plugins.empty()) {
+    unload();
+    return load_failed("Plugin factory advertises no plugins.");
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> ClapAdapter::Impl::instantiateSelected(const clap::clap_plugin_descriptor* descriptor) {
+  selected = descriptor;
+  const clap::clap_plugin* created =
+      factory->create_plugin ? factory->create_plugin(factory, &host, descriptor->id) : nullptr;
+  if (!created) {
+    selected = nullptr;
+    unload();
+    return load_failed("create_plugin() returned null.");
+  }
+  plugin.reset(created);
+  if (!plugin->init || !plugin->init(plugin.get())) {
+    unload();
+    return load_failed("plugin.init() failed.");
+  }
+
+  if (auto* note_ports = extension<clap::clap_plugin_note_ports>(clap::ext_note_ports)) {
+    if (note_ports->count && note_ports->count(plugin.get(), true) >= 1) {
+      has_note_input = true;
+      clap::clap_note_port_info info{};
+      if (note_ports->get && note_ports->get(plugin.get(), 0, true, &info)) note_dialects = info.supported_dialects;
+    }
+  }
+  return std::nullopt;
+}
+
+void ClapAdapter::Impl::unload() {
+  plugin.reset();
+  if (entry_initialised && entry && entry->deinit) entry->deinit();
+  entry_initialised = false;
+  // Sources call into the module's code; none may outlive it.
+  loop_sources.removeAll();
+  module.reset();
+  entry = nullptr;
+  factory = nullptr;
+  selected = nullptr;
+  has_note_input = false;
+  note_dialects = 0;
+}
+
+LoadStatus ClapAdapter::load(const std::string& path, const std::string& uid) {
+  LoadStatus status;
+  impl_->stopLive();
+  impl_->unload();
+  impl_->plugins.clear();
+
+  if (!path_exists(path)) {
+    status.error = make_error(ExitCode::PLUGIN_NOT_FOUND, "Plugin path does not exist: " + path,
+                              "Check the path to the .clap bundle.");
+    return status;
+  }
+  if (auto error = impl_->openModule(path)) {
+    status.error = std::move(*error);
+    return status;
+  }
+  std::uint32_t count = 0;
+  if (auto error = impl_->enumerateDescriptors(count)) {
+    status.error = std::move(*error);
+    return status;
+  }
+
+  const clap::clap_plugin_factory* factory = impl_->factory;
+  const clap::clap_plugin_descriptor* chosen = nullptr;
+  if (!uid.empty()) {
+    for (std::uint32_t index = 0; index < count && !chosen; ++index) {
+      const clap::clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, index);
+      if (listable(descriptor) && sanitize_utf8(descriptor->id) == uid) chosen = descriptor;
+    }
+    if (!chosen) {
+      impl_->unload();
+      status.error = uid_not_found_error(uid);
+      return status;
+    }
+  } else {
+    if (impl_->plugins.size() != 1) {
+      status.ok = true;
+      return status;
+    }
+    // The one listed plug-in: the first descriptor with an id (index 0 may be a null entry).
+    for (std::uint32_t index = 0; index < count && !chosen; ++index) {
+      const clap::clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, index);
+      if (listable(descriptor)) chosen = descriptor;
+    }
+  }
+
+  if (auto error = impl_->instantiateSelected(chosen)) {
+    status.error = std::move(*error);
+    return status;
+  }
+  status.ok = true;
+  return status;
+}
+
+bool ClapAdapter::isMultiPlugin() const { return impl_->plugins.size() >= 2; }
+
+std::vector<BundlePluginRef> ClapAdapter::enumerate() const { return impl_->plugins; }
+
+}  // namespace mosk
