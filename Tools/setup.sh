@@ -29,3 +29,9 @@ fi
 
 # Real plug-ins and the VST3 interface headers from Debian's newer release, unpacked locally.
 Tools/fetch-trixie-packages.sh third_party/trixie zam-plugins libvst3sdk-dev
+
+# The official MCP client that the velt-mcp tests drive, from npm (skipped when node_modules is current).
+client=Tests/mcp/client
+if [ ! -d "$client/node_modules" ] || [ "$client/package-lock.json" -nt "$client/node_modules/.package-lock.json" ]; then
+  npm ci --prefix "$client" --no-audit --no-fund --loglevel=error >/dev/null
+fi
