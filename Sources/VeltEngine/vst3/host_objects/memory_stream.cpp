@@ -8,6 +8,12 @@ namespace mosk::vst3host {
 
 using namespace Steinberg;
 
+namespace {
+// The largest stream this host holds. A plug-in that seeks far out and writes there would otherwise
+// make the host reserve memory it does not have.
+constexpr int64 kMaxStreamSize = int64{1} << 32;
+}  // namespace
+
 const TUID& MemoryStream::interface_iid() { return IBStream_iid; }
 
 MemoryStream::MemoryStream(std::vector<std::uint8_t> bytes) : data_(std::move(bytes)) {}
@@ -30,6 +36,7 @@ tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numB
   int64 end = 0;
   // A position so far out that the end cannot be counted cannot be written to either.
   if (__builtin_add_overflow(position_, static_cast<int64>(numBytes), &end)) return kInvalidArgument;
+  if (end > kMaxStreamSize) return kOutOfMemory;
   if (static_cast<std::uint64_t>(end) > data_.size()) {
     // Nothing may throw back into the plug-in: a size the heap cannot hold is answered as such.
     try {
