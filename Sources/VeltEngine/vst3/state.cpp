@@ -1,0 +1,134 @@
+// Capturing and restoring a VST3 plug-in's state as the chunks "vst3-component" and "vst3-controller".
+// Before it saves, a capture brings every parameter edit already made home to the processor: during a
+// live session it waits for the audio thread; otherwise it commits the ring's pending edits with one
+// offline process call of 0 samples. Main thread.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "vst3/host_objects/memory_stream.h"
+#include "vst3/host_objects/parameter_changes.h"
+#include "vst3/vst3_impl.h"
+
+namespace mosk {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr const char* kComponentChunk = "vst3-component";
+constexpr const char* kControllerChunk = "vst3-controller";
+
+Error state_failed(std::string message) { return make_error(ExitCode::PLUGIN_STATE_FAILED, std::move(message)); }
+
+// Live session: the audio thread delivers the ring's edits; wait up to about 100 ms until it has
+// delivered every edit pushed so far. Edits still in the ring afterwards stay for the audio thread.
+void wait_for_audio_thread(const Vst3Adapter::Impl& impl) {
+  const std::uint64_t target = impl.edit_ring.write_index.load(std::memory_order_acquire);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (impl.applied_edits.load(std::memory_order_acquire) >= target) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// No live session: the main thread is the ring's consumer. Hands the pending edits to the processor in
+// one offline process call of 0 samples, with the component activated around it.
+std::optional<Error> commit_pending_edits(Vst3Adapter::Impl& impl) {
+  std::vector<vst3host::ParamEditRing::Entry> pending;
+  vst3host::ParamEditRing::Entry entry;
+  while (impl.edit_ring.take(entry)) pending.push_back(entry);
+  if (pending.empty()) return std::nullopt;
+  if (!impl.processor) return state_failed("Cannot commit pending VST3 parameter edits before state save.");
+
+  const char* refused = "Plugin rejected pending VST3 parameter edits before state save.";
+  IPtr<vst3host::ParameterChanges> input = owned(new vst3host::ParameterChanges(0));
+  IPtr<vst3host::ParameterChanges> output = owned(new vst3host::ParameterChanges(0));
+  for (const auto& edit : pending) {
+    int32 queue_index = 0;
+    if (Vst::IParamValueQueue* queue = input->addParameterData(edit.id, queue_index)) {
+      int32 point_index = 0;
+      queue->addPoint(0, edit.value, point_index);
+    }
+  }
+
+  Vst::ProcessSetup setup{Vst::kOffline, Vst::kSample32, 1, 48000.0};
+  if (impl.processor->setupProcessing(setup) != kResultOk) return state_failed(refused);
+  if (impl.component->setActive(true) != kResultOk) return state_failed(refused);
+  impl.processor->setProcessing(true);
+
+  Vst::ProcessData data{};
+  data.processMode = Vst::kOffline;
+  data.symbolicSampleSize = Vst::kSample32;
+  data.numSamples = 0;
+  data.inputParameterChanges = input;
+  data.outputParameterChanges = output;
+  const tresult processed = impl.processor->process(data);
+
+  impl.processor->setProcessing(false);
+  impl.component->setActive(false);
+  if (processed != kResultOk) return state_failed(refused);
+  return std::nullopt;
+}
+
+const StateChunk* find_chunk(const OpaqueState& state, const char* id) {
+  for (const StateChunk& chunk : state.chunks) {
+    if (chunk.id == id) return &chunk;
+  }
+  return nullptr;
+}
+
+IPtr<vst3host::MemoryStream> stream_over(const std::vector<std::uint8_t>& bytes) {
+  return owned(new vst3host::MemoryStream(bytes));
+}
+
+bool accepted(tresult result) { return result == kResultOk || result == kNotImplemented; }
+
+}  // namespace
+
+std::expected<OpaqueState, Error> Vst3Adapter::capture_state() {
+  Impl& m = *impl_;
+  if (!m.component) return std::unexpected(state_failed("No VST3 component is loaded."));
+  if (m.live_active) {
+    wait_for_audio_thread(m);
+  } else if (auto error = commit_pending_edits(m)) {
+    return std::unexpected(std::move(*error));
+  }
+
+  OpaqueState state;
+  auto component_stream = owned(new vst3host::MemoryStream());
+  if (m.component->getState(component_stream) != kResultOk) {
+    return std::unexpected(state_failed("Plugin rejected the VST3 component-state save request."));
+  }
+  state.chunks.push_back({kComponentChunk, component_stream->data()});
+
+  if (m.controller) {
+    auto controller_stream = owned(new vst3host::MemoryStream());
+    if (m.controller->getState(controller_stream) == kResultOk) {
+      state.chunks.push_back({kControllerChunk, controller_stream->data()});
+    }
+  }
+  return state;
+}
+
+std::optional<Error> Vst3Adapter::restore_state(const OpaqueState& state) {
+  Impl& m = *impl_;
+  if (!m.component) return state_failed("No VST3 component is loaded.");
+  const StateChunk* component_chunk = find_chunk(state, kComponentChunk);
+  if (component_chunk == nullptr) return state_failed("State file has no VST3 component chunk.");
+  if (m.component->setState(stream_over(component_chunk->data)) != kResultOk) {
+    return state_failed("Plugin rejected the VST3 component state data.");
+  }
+  if (m.controller) {
+    if (!accepted(m.controller->setComponentState(stream_over(component_chunk->data)))) {
+      return state_failed("VST3 controller rejected the restored component state.");
+    }
+    const StateChunk* controller_chunk = find_chunk(state, kControllerChunk);
+    if (controller_chunk != nullptr && !controller_chunk->data.empty() &&
+        !accepted(m.controller->setState(stream_over(controller_chunk->data)))) {
+      return state_failed("Plugin rejected the VST3 controller state data.");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace mosk

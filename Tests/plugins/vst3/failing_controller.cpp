@@ -1,0 +1,23 @@
+// A controller whose initialize fails; the component is not its own controller.
+#include "kit/plugin_kit.h"
+
+namespace velt_test {
+
+namespace {
+void defaults(VstProbe& p) {
+  add_standard_params(p);
+  p.controller_initialize_fails = true;
+}
+}  // namespace
+
+const BundleSpec& bundle_spec() {
+  static const ClassSpec classes[] = {
+      {INLINE_UID(0x7E570005, 0x00000000, 0x00000000, 0x00000001), "Audio Module Class", "failing_controller", "Fx", "", Role::component},
+      {INLINE_UID(0x7E570005, 0x00000000, 0x00000000, 0x00000002), "Component Controller Class", "failing_controller controller", "", "",
+       Role::controller},
+  };
+  static const BundleSpec spec{"Velt Test", classes, 2, defaults};
+  return spec;
+}
+
+}  // namespace velt_test

@@ -1,0 +1,23 @@
+// A processor that refuses every block.
+#include "kit/plugin_kit.h"
+
+namespace velt_test {
+
+namespace {
+void defaults(VstProbe& p) {
+  add_standard_params(p);
+  p.process_result = Steinberg::kResultFalse;
+}
+}  // namespace
+
+const BundleSpec& bundle_spec() {
+  static const ClassSpec classes[] = {
+      {INLINE_UID(0x7E57000B, 0x00000000, 0x00000000, 0x00000001), "Audio Module Class", "failing_process", "Fx", "", Role::component},
+      {INLINE_UID(0x7E57000B, 0x00000000, 0x00000000, 0x00000002), "Component Controller Class", "failing_process controller", "", "",
+       Role::controller},
+  };
+  static const BundleSpec spec{"Velt Test", classes, 2, defaults};
+  return spec;
+}
+
+}  // namespace velt_test

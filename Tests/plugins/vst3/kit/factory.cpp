@@ -1,0 +1,142 @@
+// The class factory, the module entry point and the probe of every test plug-in.
+#include <cstring>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include "plugin_kit.h"
+#include "plugin_object.h"
+
+namespace velt_test {
+
+using namespace Steinberg;
+
+namespace {
+
+VstProbe g_probe;
+
+class Factory final : public IPluginFactory2 {
+ public:
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    if (obj == nullptr) return kInvalidArgument;
+    if (std::memcmp(iid, FUnknown_iid, sizeof(TUID)) == 0 || std::memcmp(iid, IPluginFactory_iid, sizeof(TUID)) == 0 ||
+        std::memcmp(iid, IPluginFactory2_iid, sizeof(TUID)) == 0) {
+      addRef();
+      *obj = static_cast<IPluginFactory2*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs_); }
+  uint32 PLUGIN_API release() override {
+    const int32 left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<uint32>(left);
+  }
+
+  tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override {
+    if (info == nullptr) return kInvalidArgument;
+    *info = PFactoryInfo{};
+    copy_text(info->vendor, PFactoryInfo::kNameSize, bundle_spec().factory_vendor);
+    return kResultOk;
+  }
+  int32 PLUGIN_API countClasses() override { return bundle_spec().class_count; }
+
+  tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
+    const ClassSpec* spec = classAt(index);
+    if (spec == nullptr || info == nullptr) return kInvalidArgument;
+    std::memcpy(info->cid, spec->cid, sizeof(TUID));
+    info->cardinality = PClassInfo::kManyInstances;
+    copy_text(info->category, PClassInfo::kCategorySize, spec->category);
+    copy_text(info->name, PClassInfo::kNameSize, spec->name);
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
+    const ClassSpec* spec = classAt(index);
+    if (spec == nullptr || info == nullptr) return kInvalidArgument;
+    std::memset(info, 0, sizeof *info);
+    std::memcpy(info->cid, spec->cid, sizeof(TUID));
+    info->cardinality = PClassInfo::kManyInstances;
+    copy_text(info->category, PClassInfo::kCategorySize, spec->category);
+    copy_text(info->name, PClassInfo::kNameSize, spec->name);
+    copy_text(info->subCategories, PClassInfo2::kSubCategoriesSize, spec->sub_categories);
+    copy_text(info->vendor, PClassInfo2::kVendorSize, spec->vendor);
+    copy_text(info->version, PClassInfo2::kVersionSize, "1.2.3");
+    copy_text(info->sdkVersion, PClassInfo2::kVersionSize, "VST 3.7.10");
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override {
+    if (obj == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    const BundleSpec& spec = bundle_spec();
+    for (int i = 0; i < spec.class_count; ++i) {
+      if (std::memcmp(spec.classes[i].cid, cid, sizeof(TUID)) != 0) continue;
+      if (spec.classes[i].role == Role::other) return kResultFalse;
+      auto* object = new PluginObject(spec.classes[i].role);
+      const tresult result = object->queryInterface(reinterpret_cast<const char*>(iid), obj);
+      object->release();
+      return result == kResultOk ? kResultOk : kNoInterface;
+    }
+    return kInvalidArgument;
+  }
+
+ private:
+  ~Factory() = default;
+  const ClassSpec* classAt(int32 index) const {
+    const BundleSpec& spec = bundle_spec();
+    return index >= 0 && index < spec.class_count ? &spec.classes[index] : nullptr;
+  }
+  std::atomic<int32> refs_{1};
+};
+
+}  // namespace
+
+void copy_text(char* dst, int size, const char* text) {
+  int i = 0;
+  for (; text != nullptr && text[i] != 0 && i < size - 1; ++i) dst[i] = text[i];
+  dst[i] = 0;
+}
+
+void add_standard_params(VstProbe& probe) {
+  using Steinberg::Vst::ParameterInfo;
+  const ProbeParam params[] = {
+      {0, "Gain", "dB", 0, 0.5, -24.0, 24.0, ParameterInfo::kCanAutomate, 0, false},
+      {1, "Mode", "", 2, 0.0, 0.0, 2.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 0, false},
+      {2, "Bypass", "", 1, 0.0, 0.0, 1.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, 0, false},
+  };
+  probe.param_count = 3;
+  for (int i = 0; i < 3; ++i) probe.params[i] = params[i];
+}
+
+}  // namespace velt_test
+
+namespace {
+struct ProbeInit {
+  ProbeInit() { velt_vst3_probe_reset(); }
+} g_probe_init;
+}  // namespace
+
+extern "C" {
+
+SMTG_EXPORT_SYMBOL velt_test::VstProbe* velt_vst3_probe() { return &velt_test::g_probe; }
+
+SMTG_EXPORT_SYMBOL void velt_vst3_probe_reset() {
+  velt_test::g_probe = velt_test::VstProbe{};
+  if (velt_test::bundle_spec().defaults != nullptr) velt_test::bundle_spec().defaults(velt_test::g_probe);
+}
+
+SMTG_EXPORT_SYMBOL std::int32_t velt_vst3_restart_component(std::int32_t flags) {
+  Steinberg::Vst::IComponentHandler* handler = velt_test::g_component_handler.load();
+  return handler == nullptr ? Steinberg::kResultFalse : handler->restartComponent(flags);
+}
+
+SMTG_EXPORT_SYMBOL bool ModuleEntry(void*) {
+  ++velt_test::g_probe.module_entry_calls;
+  return velt_test::g_probe.module_entry_result;
+}
+
+SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() { return new velt_test::Factory(); }
+
+}  // extern "C"

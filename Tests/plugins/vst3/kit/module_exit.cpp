@@ -1,0 +1,9 @@
+// ModuleExit of the test plug-ins; a plug-in built without this file exports none.
+#include <pluginterfaces/base/fplatform.h>
+
+#include "test_probe.h"
+
+extern "C" SMTG_EXPORT_SYMBOL bool ModuleExit() {
+  ++velt_vst3_probe()->module_exit_calls;
+  return true;
+}

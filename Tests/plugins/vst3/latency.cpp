@@ -1,0 +1,23 @@
+// An effect that reports 480 samples of latency and can announce a latency change.
+#include "kit/plugin_kit.h"
+
+namespace velt_test {
+
+namespace {
+void defaults(VstProbe& p) {
+  add_standard_params(p);
+  p.latency_samples = 480;
+}
+}  // namespace
+
+const BundleSpec& bundle_spec() {
+  static const ClassSpec classes[] = {
+      {INLINE_UID(0x7E57000A, 0x00000000, 0x00000000, 0x00000001), "Audio Module Class", "latency", "Fx", "", Role::component},
+      {INLINE_UID(0x7E57000A, 0x00000000, 0x00000000, 0x00000002), "Component Controller Class", "latency controller", "", "",
+       Role::controller},
+  };
+  static const BundleSpec spec{"Velt Test", classes, 2, defaults};
+  return spec;
+}
+
+}  // namespace velt_test

@@ -1,0 +1,23 @@
+// A controller that offers no IUnitInfo.
+#include "kit/plugin_kit.h"
+
+namespace velt_test {
+
+namespace {
+void defaults(VstProbe& p) {
+  add_standard_params(p);
+  p.controller_has_unit_info = false;
+}
+}  // namespace
+
+const BundleSpec& bundle_spec() {
+  static const ClassSpec classes[] = {
+      {INLINE_UID(0x7E57000C, 0x00000000, 0x00000000, 0x00000001), "Audio Module Class", "no_unit_info", "Fx", "", Role::component},
+      {INLINE_UID(0x7E57000C, 0x00000000, 0x00000000, 0x00000002), "Component Controller Class", "no_unit_info controller", "", "",
+       Role::controller},
+  };
+  static const BundleSpec spec{"Velt Test", classes, 2, defaults};
+  return spec;
+}
+
+}  // namespace velt_test
