@@ -1,0 +1,110 @@
+#include "chain_session.h"
+
+
+namespace velt::drive {
+namespace {
+
+const Millis kStartTimeout(10000);
+const Millis kCommandTimeout(30000);  // loading a plug-in can take a while
+
+}  // namespace
+
+PluginRef parse_plugin_ref(const std::string& text) {
+  auto hash = text.rfind('#');
+  if (hash == std::string::npos || text.find('/', hash) != std::string::npos) return {text, ""};
+  return {text.substr(0, hash), text.substr(hash + 1)};
+}
+
+std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig& config) {
+  auto engine = EngineProcess::start(config.engine_path);
+  if (!engine) return std::unexpected(engine.error());
+  ChainSession session(std::move(*engine));
+  if (auto ready = session.answer("ready", "", kStartTimeout); !ready) return std::unexpected(ready.error());
+  if (config.prepare) {
+    if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
+  }
+  for (std::size_t i = 0; i < config.plugins.size(); ++i) {
+    if (auto added = session.add_slot(static_cast<int>(i) + 1, config.plugins[i]); !added)
+      return std::unexpected(added.error());
+  }
+  return session;
+}
+
+std::expected<void, std::string> ChainSession::prepare(const SessionConfig& config) {
+  auto block = SharedBlock::create();
+  if (!block) return std::unexpected(block.error());
+  block_ = std::move(*block);
+  engine_.send({{"cmd", "prepare"},
+                {"shm", block_->name()},
+                {"rate", config.rate},
+                {"maxBlock", config.period},
+                {"periodFrames", config.period},
+                {"generation", 1}});
+  auto prepared = answer("prepared", "prepare", kCommandTimeout);
+  if (!prepared) return std::unexpected("prepare: " + prepared.error());
+  return {};
+}
+
+std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin) {
+  engine_.send({{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
+                {"source", "velt-drive"}});
+  auto added = answer("slot-added", "add-slot", kCommandTimeout);
+  if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
+  slots_.push_back({id, added->value("name", ""), plugin, 0.0});
+  return {};
+}
+
+const SlotInfo* ChainSession::slot(int id) const {
+  for (const auto& s : slots_)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+std::expected<Json, std::string> ChainSession::answer(const std::string& name, const std::string& what,
+                                                      Millis timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+    auto event = engine_.next_event(std::max(left, Millis(0)));
+    if (!event) break;
+    std::string kind = event->value("event", "");
+    if (kind == name) return *event;
+    if (kind == "error" && (what.empty() || event->value("what", "") == what)) return std::unexpected(event->value("message", "unknown error"));
+    note_event(*event, nullptr);
+  }
+  if (auto status = engine_.wait_exit(Millis(100)))
+    return std::unexpected("the engine ended with status " + std::to_string(*status) + " before answering");
+  return std::unexpected("no \"" + name + "\" event from the engine within " + std::to_string(timeout.count()) + " ms");
+}
+
+void ChainSession::note_event(const Json& event, std::vector<int>* failed_slots) {
+  std::string kind = event.value("event", "");
+  int slot_id = event.value("slot", 0);
+  if (kind == "latency") {
+    for (auto& s : slots_)
+      if (s.id == slot_id) s.latency_seconds = event.value("seconds", 0.0);
+  } else if (kind == "slot-process-failed" && failed_slots) {
+    failed_slots->push_back(slot_id);
+  }
+}
+
+std::vector<int> ChainSession::poll_events() {
+  std::vector<int> failed;
+  while (auto event = engine_.next_event(Millis(0))) note_event(*event, &failed);
+  return failed;
+}
+
+std::expected<void, std::string> ChainSession::close() {
+  if (block_) {
+    engine_.send({{"cmd", "unprepare"}});
+    if (auto unprepared = answer("unprepared", "unprepare", kCommandTimeout); !unprepared)
+      return std::unexpected("unprepare: " + unprepared.error());
+  }
+  engine_.close_channel();
+  auto status = engine_.wait_exit(Millis(10000));
+  if (!status) return std::unexpected("the engine did not exit after its channel closed");
+  if (*status != 0) return std::unexpected("the engine exited with status " + std::to_string(*status));
+  return {};
+}
+
+}  // namespace velt::drive

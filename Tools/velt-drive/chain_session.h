@@ -1,0 +1,68 @@
+// One engine with a chain of plug-ins, set up as the app sets it up: start velt-engine, wait for its
+// ready event, create the shared block, prepare, then add the slots in order. Every subcommand that
+// talks to plug-ins goes through this.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace velt::drive {
+
+// A plug-in named on the command line as PATH or PATH#UID.
+struct PluginRef {
+  std::string path;
+  std::string uid;
+};
+PluginRef parse_plugin_ref(const std::string& text);
+
+struct SlotInfo {
+  int id = 0;
+  std::string name;
+  PluginRef plugin;
+  double latency_seconds = 0;
+};
+
+struct SessionConfig {
+  std::string engine_path;
+  std::uint32_t rate = 48000;
+  std::uint32_t period = 128;
+  std::vector<PluginRef> plugins;
+  bool prepare = true;  // false: slots only, no shared block and no audio thread
+};
+
+class ChainSession {
+ public:
+  static std::expected<ChainSession, std::string> open(const SessionConfig& config);
+  ChainSession(ChainSession&&) = default;
+  ChainSession& operator=(ChainSession&&) = default;
+
+  EngineProcess& engine() { return engine_; }
+  SharedBlock& block() { return *block_; }  // only when prepared
+  const std::vector<SlotInfo>& slots() const { return slots_; }
+  const SlotInfo* slot(int id) const;
+
+  // Unprepares, closes the channel and checks that the engine ends with status 0.
+  std::expected<void, std::string> close();
+
+  // Reads the events waiting now without blocking; keeps the latency ones up to date and returns the
+  // ids of slots reported as failed.
+  std::vector<int> poll_events();
+
+ private:
+  ChainSession(EngineProcess engine) : engine_(std::move(engine)) {}
+  std::expected<void, std::string> prepare(const SessionConfig& config);
+  std::expected<void, std::string> add_slot(int id, const PluginRef& plugin);
+  // Waits for `name`, or for the error event of `what`; says what went wrong otherwise.
+  std::expected<Json, std::string> answer(const std::string& name, const std::string& what, Millis timeout);
+  void note_event(const Json& event, std::vector<int>* failed_slots);
+
+  EngineProcess engine_;
+  std::optional<SharedBlock> block_;
+  std::vector<SlotInfo> slots_;
+};
+
+}  // namespace velt::drive

@@ -1,0 +1,47 @@
+// velt-drive: drives velt-engine the way the Velt app does, from the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "subcommands.h"
+
+namespace velt::drive {
+
+int fail(const std::string& what, const std::string& message, int status) {
+  std::fprintf(stderr, "velt-drive %s: %s\n", what.c_str(), message.c_str());
+  return status;
+}
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  const char* summary;
+  int (*run)(std::span<const std::string> args);
+};
+
+const Subcommand kSubcommands[] = {
+    {"render", "process a WAV file or a generated test signal through a chain of plug-ins", run_render},
+};
+
+void print_usage(std::FILE* to) {
+  std::fputs("usage: velt-drive COMMAND [OPTIONS]   (velt-drive COMMAND --help for its options)\n", to);
+  for (const auto& sub : kSubcommands) std::fprintf(to, "  %-10s %s\n", sub.name, sub.summary);
+}
+
+}  // namespace
+}  // namespace velt::drive
+
+int main(int argc, char** argv) {
+  using namespace velt::drive;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    print_usage(args.empty() ? stderr : stdout);
+    return args.empty() ? kExitUsage : kExitOk;
+  }
+  for (const auto& sub : kSubcommands)
+    if (args[0] == sub.name) return sub.run(std::span(args).subspan(1));
+  std::fprintf(stderr, "velt-drive: unknown command \"%s\"\n", args[0].c_str());
+  print_usage(stderr);
+  return kExitUsage;
+}
