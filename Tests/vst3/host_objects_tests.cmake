@@ -8,3 +8,10 @@ add_executable(vst3_host_objects_test
   host_objects/live_transfer_objects_test.cpp)
 target_link_libraries(vst3_host_objects_test PRIVATE velt_engine_core GTest::gtest_main)
 gtest_discover_tests(vst3_host_objects_test)
+
+# Live processing through the test plug-ins of Tests/plugins/vst3.
+add_executable(vst3_live_test
+  live/live_session_test.cpp)
+target_link_libraries(vst3_live_test PRIVATE velt_engine_core velt_vst3_test_plugins GTest::gtest_main)
+target_include_directories(vst3_live_test PRIVATE ${CMAKE_SOURCE_DIR}/Tests/plugins/vst3/kit)
+gtest_discover_tests(vst3_live_test)

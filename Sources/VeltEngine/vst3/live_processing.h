@@ -39,11 +39,8 @@ bool live_latency_changed(Vst3Adapter::Impl& impl);
 // Main thread. Sets the controller's value at once and queues the edit for the processor's next block.
 std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::string& id, double normalized);
 
-// Main thread, at unload: releases the per-block changes and events.
-void live_release(Vst3Adapter::Impl& impl);
-
-// The unsigned decimal parameter id at the start of text (parsing stops at the first non-digit; no
-// digits gives 0).
+// The unsigned decimal parameter id at the start of text: parsing stops at the first non-digit, no
+// digits give 0, and a number beyond 32 bits keeps its low 32 bits.
 Steinberg::Vst::ParamID parse_param_id(const std::string& text);
 
 }  // namespace mosk::vst3live

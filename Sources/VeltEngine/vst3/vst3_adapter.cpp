@@ -3,8 +3,7 @@
 // plugin_info, parameters, programs, state, preset_list.
 #include "vst3/vst3_adapter.h"
 
-#include <cstdlib>
-
+#include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 
 namespace mosk {
@@ -23,30 +22,25 @@ EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow*) {
 
 void Vst3Adapter::editor_detach() {}
 
-// Live processing arrives with vst3/live_processing.cpp; until then a live session is refused.
-LiveStartResult Vst3Adapter::live_prepare(std::uint32_t, std::uint32_t) {
-  LiveStartResult result;
-  result.error = make_error(ExitCode::RENDER_FAILED, "VST3 live processing is not available in this build yet.");
-  return result;
+// Live processing: vst3/live_processing.cpp.
+LiveStartResult Vst3Adapter::live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) {
+  return vst3live::live_prepare(*impl_, sample_rate, max_block);
 }
 
-bool Vst3Adapter::live_process(const float* const*, float* const*, std::uint32_t, const LiveMidiEvent*,
-                               std::uint32_t) {
-  return false;
+// Real-time: audio thread only.
+bool Vst3Adapter::live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
+                               const LiveMidiEvent* events, std::uint32_t event_count) {
+  return vst3live::live_process_RT(*impl_, inputs, outputs, frames, events, event_count);
 }
 
-void Vst3Adapter::live_stop() {}
+void Vst3Adapter::live_stop() { vst3live::live_stop(*impl_); }
 
-double Vst3Adapter::live_latency() const { return 0.0; }
+double Vst3Adapter::live_latency() const { return vst3live::live_latency(*impl_); }
 
-bool Vst3Adapter::live_latency_changed() { return false; }
+bool Vst3Adapter::live_latency_changed() { return vst3live::live_latency_changed(*impl_); }
 
 std::optional<Error> Vst3Adapter::live_set_parameter(const std::string& id, double normalized) {
-  if (!impl_->controller) return make_error(ExitCode::PLUGIN_STATE_FAILED, "No VST3 controller.");
-  const auto param = static_cast<Steinberg::Vst::ParamID>(std::strtoul(id.c_str(), nullptr, 10));
-  impl_->controller->setParamNormalized(param, normalized);
-  if (impl_->handler) impl_->edit_ring.push(param, normalized);
-  return std::nullopt;
+  return vst3live::live_set_parameter(*impl_, id, normalized);
 }
 
 }  // namespace mosk
