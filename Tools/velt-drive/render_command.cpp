@@ -175,8 +175,8 @@ int run_render(std::span<const std::string> arg_list) {
   RenderCounts counts;
   auto output = process(*session, *request, counts);
   if (!output) return fail("render", output.error());
-  if (auto closed = session->close(); !closed) return fail("render", closed.error());
   if (auto written = write_wav_file(request->out, *output); !written) return fail("render", written.error());
+  auto closed = session->close();
 
   const double seconds = static_cast<double>(output->frames()) / output->rate;
   std::printf("input:   %s   (%s)\n", describe_levels(measure_levels(request->input)).c_str(),
@@ -187,6 +187,7 @@ int run_render(std::span<const std::string> arg_list) {
   if (counts.lock_busy)
     std::printf("note:    %llu periods were skipped while the chain changed\n",
                 static_cast<unsigned long long>(counts.lock_busy));
+  if (!closed) return fail("render", closed.error() + " (output written)");
   if (counts.silenced_non_finite)
     return fail("render", std::to_string(counts.silenced_non_finite) + " periods held non-finite samples and were silenced (output written)");
   return kExitOk;

@@ -41,13 +41,13 @@ StereoAudio generated_test_signal(std::uint32_t rate, double seconds) {
       left += tone.gain * std::sin(two_pi * tone.hz * t);
       right += tone.gain * std::sin(two_pi * tone.hz * t + tone.right_phase);
     }
-    // From 0.5 s to 0.75 s of every second: a burst near full scale, with 5 ms edges.
+    // From 0.5 s to 0.75 s of every second: a burst near full scale (peaks stay below 1), with 5 ms edges.
     const double in_second = t - std::floor(t);
     if (in_second >= 0.5 && in_second < 0.75) {
       const double edge = std::min({1.0, (in_second - 0.5) / 0.005, (0.75 - in_second) / 0.005});
-      const double burst = 0.55 * std::sin(two_pi * 1000.0 * t);
-      left += edge * (burst + 0.3 * noise.next());
-      right += edge * (burst + 0.3 * noise.next());
+      const double burst = 0.5 * std::sin(two_pi * 1000.0 * t);
+      left += edge * (burst + 0.2 * noise.next());
+      right += edge * (burst + 0.2 * noise.next());
     }
     audio.left[f] = static_cast<float>(left);
     audio.right[f] = static_cast<float>(right);
