@@ -93,12 +93,6 @@ class Factory final : public IPluginFactory2 {
 
 }  // namespace
 
-void copy_text(char* dst, int size, const char* text) {
-  int i = 0;
-  for (; text != nullptr && text[i] != 0 && i < size - 1; ++i) dst[i] = text[i];
-  dst[i] = 0;
-}
-
 void add_standard_params(VstProbe& probe) {
   using Steinberg::Vst::ParameterInfo;
   const ProbeParam params[] = {

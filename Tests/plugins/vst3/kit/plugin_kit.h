@@ -41,7 +41,4 @@ const BundleSpec& bundle_spec();
 // Bypass (id 2, 1 step). All automatable.
 void add_standard_params(VstProbe& probe);
 
-// Writes text into a fixed char array (terminated, truncated).
-void copy_text(char* dst, int size, const char* text);
-
 }  // namespace velt_test

@@ -133,6 +133,13 @@ struct VstProbe {
   bool last_output_changes_null = true;
 };
 
+// Writes text into a fixed char array, terminated and truncated to size.
+inline void copy_text(char* dst, int size, const char* text) {
+  int i = 0;
+  for (; text != nullptr && text[i] != 0 && i < size - 1; ++i) dst[i] = text[i];
+  dst[i] = 0;
+}
+
 }  // namespace velt_test
 
 // Exported by every test plug-in (C linkage, looked up with dlsym).
