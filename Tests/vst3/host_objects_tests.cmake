@@ -15,3 +15,9 @@ add_executable(vst3_live_test
 target_link_libraries(vst3_live_test PRIVATE velt_engine_core velt_vst3_test_plugins GTest::gtest_main)
 target_include_directories(vst3_live_test PRIVATE ${CMAKE_SOURCE_DIR}/Tests/plugins/vst3/kit)
 gtest_discover_tests(vst3_live_test)
+
+# Live processing through the real zam VST3 plug-ins unpacked under VELT_TRIXIE_ROOT.
+add_executable(vst3_zam_live_test live/zam_live_test.cpp)
+target_link_libraries(vst3_zam_live_test PRIVATE velt_engine_core GTest::gtest_main)
+target_compile_definitions(vst3_zam_live_test PRIVATE VELT_TRIXIE_ROOT="${VELT_TRIXIE_ROOT}")
+gtest_discover_tests(vst3_zam_live_test)

@@ -136,6 +136,11 @@ LiveStartResult live_prepare(Vst3Adapter::Impl& impl, std::uint32_t sample_rate,
   // The per-block changes and events survive live_stop and serve the next preparation.
   if (!impl.live_changes) impl.live_changes = owned(new vst3host::ParameterChanges(vst3host::ParameterChanges::kLivePoolSize));
   impl.live_changes->clear();
+  // Plug-ins that report output values (meters) expect somewhere to write them; they are not read.
+  if (!impl.live_output_changes) {
+    impl.live_output_changes = owned(new vst3host::ParameterChanges(vst3host::ParameterChanges::kLivePoolSize));
+  }
+  impl.live_output_changes->clear();
   if (!impl.live_events) impl.live_events = owned(new vst3host::EventList);
   impl.live_events->clear_RT();
   impl.live_events->reserve(kLiveEventCapacity);
@@ -210,7 +215,8 @@ bool live_process_RT(Vst3Adapter::Impl& impl, const float* const* inputs, float*
   data.inputs = impl.input_buffers.empty() ? nullptr : impl.input_buffers.data();
   data.outputs = impl.output_buffers.data();
   data.inputParameterChanges = &changes;
-  data.outputParameterChanges = nullptr;
+  impl.live_output_changes->clear();
+  data.outputParameterChanges = impl.live_output_changes.get();
   data.inputEvents = note_events.getEventCount() > 0 ? &note_events : nullptr;
   data.outputEvents = nullptr;
   data.processContext = &context;

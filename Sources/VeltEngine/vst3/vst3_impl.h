@@ -85,6 +85,7 @@ struct Vst3Adapter::Impl {
   // Live fields (audio thread between live_prepare and live_stop).
   Steinberg::IPtr<vst3host::ParameterChanges> live_changes;
   Steinberg::IPtr<vst3host::EventList> live_events;
+  Steinberg::IPtr<vst3host::ParameterChanges> live_output_changes;  // the plug-in's own reports; not read
   std::int64_t sample_position = 0;
   double sample_rate = 0.0;
   std::vector<vst3host::EffectClass> classes;  // audio-effect classes in factory order

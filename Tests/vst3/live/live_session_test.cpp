@@ -226,7 +226,7 @@ TEST(Vst3Live, PassesTheEngineChannelsOnBus0AndCountsProjectTime) {
   EXPECT_FALSE(p.last_changes_null);
   EXPECT_EQ(p.last_change_count, 0);
   EXPECT_TRUE(p.last_events_null);
-  EXPECT_TRUE(p.last_output_changes_null);
+  EXPECT_FALSE(p.last_output_changes_null);  // somewhere to report meters, never read
   plugin.adapter->live_stop();
 }
 
