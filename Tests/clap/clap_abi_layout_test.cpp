@@ -200,6 +200,8 @@ SAME_MEMBER(clap_plugin_state, save);
 SAME_MEMBER(clap_plugin_state, load);
 SAME_RECORD(clap_plugin_latency);
 SAME_MEMBER(clap_plugin_latency, get);
+SAME_RECORD(clap_host_latency);
+SAME_MEMBER(clap_host_latency, changed);
 SAME_RECORD(clap_host_thread_check);
 SAME_MEMBER(clap_host_thread_check, is_main_thread);
 SAME_MEMBER(clap_host_thread_check, is_audio_thread);

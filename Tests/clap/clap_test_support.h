@@ -2,6 +2,7 @@
 // audio that owns its channels.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,27 @@ inline std::string test_plugin(const std::string& file) { return std::string(VEL
 inline std::string zam_plugin(const std::string& name) {
   return std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/" + name + ".clap";
 }
+
+// Keeps a test plug-in's module mapped for the whole test, so the test can call the functions it
+// exports (its records) before, during and after an adapter uses it. dlopen of the same path hands
+// the adapter this very module.
+class ResidentModule {
+ public:
+  explicit ResidentModule(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+  ~ResidentModule() {
+    if (handle_) dlclose(handle_);
+  }
+  ResidentModule(const ResidentModule&) = delete;
+  ResidentModule& operator=(const ResidentModule&) = delete;
+
+  template <class Function>
+  Function* function(const char* name) const {
+    return handle_ ? reinterpret_cast<Function*>(dlsym(handle_, name)) : nullptr;
+  }
+
+ private:
+  void* handle_;
+};
 
 // A loaded adapter, or a test failure naming the load message.
 inline std::unique_ptr<mosk::ClapAdapter> loaded(const std::string& path, const std::string& uid = {}) {

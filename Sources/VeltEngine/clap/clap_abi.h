@@ -309,6 +309,10 @@ struct clap_plugin_latency {
   std::uint32_t (*get)(const clap_plugin* plugin);
 };
 
+struct clap_host_latency {
+  void (*changed)(const clap_host* host);
+};
+
 // ---- thread check, log ----------------------------------------------------------------------
 
 struct clap_host_thread_check {

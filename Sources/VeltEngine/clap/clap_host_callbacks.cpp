@@ -23,6 +23,15 @@ void host_request_callback(const clap::clap_host* host) {
   if (auto* impl = impl_of(host)) impl->callback_requested.store(true, std::memory_order_release);
 }
 
+// ---- clap.latency ------------------------------------------------------------------------------
+
+// Plug-ins report a latency change here once they are deactivated (or from on_main_thread); some
+// call it without checking that the host offers the extension, so it is always offered. The engine
+// learns of the change the same way as of a restart request: through live_latency_changed.
+void host_latency_changed(const clap::clap_host* host) {
+  if (auto* impl = impl_of(host)) impl->restart_requested.store(true, std::memory_order_release);
+}
+
 // ---- clap.thread-check --------------------------------------------------------------------------
 
 bool host_is_main_thread(const clap::clap_host* host) {
@@ -115,6 +124,7 @@ bool host_unregister_fd(const clap::clap_host* host, int fd) {
 // The tables are shared by every adapter; the record's host_data tells the callbacks apart.
 constexpr clap::clap_host_thread_check kThreadCheck = {host_is_main_thread, host_is_audio_thread};
 constexpr clap::clap_host_log kLog = {host_log_log};
+constexpr clap::clap_host_latency kLatency = {host_latency_changed};
 constexpr clap::clap_host_params kParams = {host_params_rescan, host_params_clear, host_params_request_flush};
 constexpr clap::clap_host_gui kGui = {host_gui_resize_hints_changed, host_gui_request_resize,
                                       host_gui_request_show, host_gui_request_hide, host_gui_closed};
@@ -128,6 +138,7 @@ const void* host_get_extension(const clap::clap_host*, const char* id) {
   if (std::strcmp(id, clap::ext_log) == 0) return &kLog;
   if (std::strcmp(id, clap::ext_params) == 0) return &kParams;
   if (std::strcmp(id, clap::ext_gui) == 0) return &kGui;
+  if (std::strcmp(id, clap::ext_latency) == 0) return &kLatency;
   if (std::strcmp(id, clap::ext_timer_support) == 0) return &kTimerSupport;
   if (std::strcmp(id, clap::ext_posix_fd_support) == 0) return &kPosixFdSupport;
   return nullptr;

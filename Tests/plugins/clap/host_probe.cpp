@@ -155,7 +155,20 @@ constexpr clap_plugin_params kParams = {
     [](const clap_plugin* p, const clap_input_events* in, const clap_output_events*) { probe_of(p)->flush(in); },
 };
 
+constexpr clap_plugin_timer_support kTimerSupport = {[](const clap_plugin*, clap_id timer_id) {
+  ++g_record.timer_calls;
+  g_record.last_timer_id = timer_id;
+}};
+
+constexpr clap_plugin_posix_fd_support kFdSupport = {[](const clap_plugin*, int fd, clap_posix_fd_flags flags) {
+  ++g_record.fd_calls;
+  g_record.last_fd = fd;
+  g_record.last_fd_flags = flags;
+}};
+
 const void* Probe::extension(const char* id) {
+  if (std::strcmp(id, ext_timer_support) == 0) return &kTimerSupport;
+  if (std::strcmp(id, ext_posix_fd_support) == 0) return &kFdSupport;
   if (std::strcmp(id, ext_note_ports) == 0) return &kNotePorts;
   if (std::strcmp(id, ext_params) == 0) return &kParams;
   return PassThrough::extension(id);

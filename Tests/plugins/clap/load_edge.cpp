@@ -7,7 +7,9 @@
 //   EDGE_NULL_ID_ONLY   the factory's only descriptor has a null id
 // Without a definition: a bundle whose plug-ins fail at create ("velt.test.create-null") or init
 // ("velt.test.init-fails"), one with no features, one with a state extension that can save but not
-// load, and one whose name is not valid UTF-8.
+// load, one whose name is not valid UTF-8, and ones that cannot go live: no audio-ports extension
+// ("velt.test.no-ports"), no output port ("velt.test.no-outputs"), activate fails
+// ("velt.test.activate-fails").
 // velt_entry_calls() counts the entry's init and deinit calls.
 #include <atomic>
 
@@ -62,6 +64,23 @@ const void* SaveOnly::extension(const char* id) {
   if (std::strcmp(id, ext_state) == 0) return &kSaveOnlyState;
   return PassThrough::extension(id);
 }
+
+class NoPorts final : public PassThrough {
+ public:
+  using PassThrough::PassThrough;
+  const void* extension(const char*) override { return nullptr; }
+};
+
+class NoOutputs final : public PassThrough {
+ public:
+  NoOutputs(const clap_host* host, const clap_plugin_descriptor* d) : PassThrough(host, d) { output_ports = {}; }
+};
+
+class ActivateFails final : public PassThrough {
+ public:
+  using PassThrough::PassThrough;
+  bool activate(double, std::uint32_t, std::uint32_t) override { return false; }
+};
 #endif
 
 constexpr const char* kEffect[] = {"audio-effect", nullptr};
@@ -77,11 +96,17 @@ constexpr clap_plugin_descriptor kNoFeatures = {host_clap_version, "velt.test.no
                                                 nullptr, nullptr, nullptr, nullptr, nullptr, kNone};
 constexpr clap_plugin_descriptor kSaveOnly = descriptor("velt.test.save-only", "Save Only", kEffect);
 constexpr clap_plugin_descriptor kBadText = descriptor("velt.test.bad-text", "Bad\xff Text", kEffect);
+constexpr clap_plugin_descriptor kNoPorts = descriptor("velt.test.no-ports", "No Ports", kEffect);
+constexpr clap_plugin_descriptor kNoOutputs = descriptor("velt.test.no-outputs", "No Outputs", kEffect);
+constexpr clap_plugin_descriptor kActivateFails = descriptor("velt.test.activate-fails", "Activate Fails", kEffect);
 const Registration kList[] = {{&kCreateNull, nullptr},
                               {&kInitFails, make<InitFails>},
                               {&kNoFeatures, make<PassThrough>},
                               {&kSaveOnly, make<SaveOnly>},
-                              {&kBadText, make<PassThrough>}};
+                              {&kBadText, make<PassThrough>},
+                              {&kNoPorts, make<NoPorts>},
+                              {&kNoOutputs, make<NoOutputs>},
+                              {&kActivateFails, make<ActivateFails>}};
 #endif
 
 const bool kRegistered = (registrations() = kList, true);

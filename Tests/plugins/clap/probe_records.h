@@ -70,6 +70,12 @@ struct ProbeRecord {
   std::uint32_t flush_event_count = 0;
   bool flush_saw_main_thread = false;
 
+  int timer_calls = 0;
+  std::uint32_t last_timer_id = 0;
+  int fd_calls = 0;
+  int last_fd = -1;
+  std::uint32_t last_fd_flags = 0;
+
   std::uint32_t event_count = 0;  // of the last process call
   ProbeEvent events[600];
 };
