@@ -3,9 +3,9 @@
 // the live fields or the edit ring.
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "au/param_helpers.h"
+#include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vst3_text.h"
 
@@ -107,7 +107,7 @@ std::expected<double, Error> Vst3Adapter::normalized_from_text(const std::string
   Vst::String128 units = {};
   for (std::size_t i = 0; i < converted->size(); ++i) units[i] = static_cast<Vst::TChar>((*converted)[i]);
   Vst::ParamValue value = 0.0;
-  if (controller->getParamValueByString(static_cast<Vst::ParamID>(std::strtoul(id.c_str(), nullptr, 10)), units, value) != kResultOk ||
+  if (controller->getParamValueByString(vst3live::parse_param_id(id), units, value) != kResultOk ||
       !std::isfinite(value) || value < 0.0 || value > 1.0) {
     return std::unexpected(unreadable_text(text));
   }
@@ -117,7 +117,7 @@ std::expected<double, Error> Vst3Adapter::normalized_from_text(const std::string
 std::expected<std::string, Error> Vst3Adapter::text_from_normalized(const std::string& id, double normalized) {
   Vst::IEditController* controller = impl_->controller;
   if (controller == nullptr) return std::unexpected(make_error(ExitCode::PLUGIN_STATE_FAILED, "No VST3 controller."));
-  return display_text(*controller, static_cast<Vst::ParamID>(std::strtoul(id.c_str(), nullptr, 10)), normalized);
+  return display_text(*controller, vst3live::parse_param_id(id), normalized);
 }
 
 }  // namespace mosk
