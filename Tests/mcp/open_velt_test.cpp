@@ -19,8 +19,8 @@ const Json kStatusRequest = {{"v", 1}, {"id", 1}, {"op", "status"}, {"args", Jso
 class OpenVeltTest : public ::testing::Test {
  protected:
   // Calls open_velt on a velt-mcp at `program` and returns the call result.
-  Json openVelt(const fs::path& program, const Environment& settings = {}) {
-    McpServer server(home, settings, program.string());
+  Json openVelt(const fs::path& program, const Environment& settings = {}, const std::string& argv0 = "") {
+    McpServer server(home, settings, program.string(), argv0);
     const Json result = server.callTool("open_velt");
     const McpServer::Ending ending = server.finish();
     EXPECT_EQ(ending.status, 0);
@@ -79,6 +79,14 @@ TEST_F(OpenVeltTest, FollowsASymbolicLinkToTheProgramInsideTheBundle) {
   EXPECT_EQ(resultText(result), R"({"state":"Processing"})");
 }
 
+TEST_F(OpenVeltTest, FindsTheBundleWhenStartedByBareNameThroughPath) {
+  // A first argument without a slash is no path relative to the current folder; the program's own
+  // executable is taken instead.
+  home.writeScript({kFirstStatus, kSecondStatus});
+  const Json result = openVelt(makeAppBundle(home.root()), {}, "velt-mcp");
+  EXPECT_EQ(resultText(result), R"({"state":"Processing"})");
+}
+
 TEST_F(OpenVeltTest, GivesUpWhenTheStartedAppNeverAnswers) {
   // An empty script makes the stand-in exit at once without answering. VELT_MCP_OPEN_POLL_MS stands
   // in for the 250 ms between the 60 tries.
@@ -101,6 +109,9 @@ TEST_F(OpenVeltTest, ReportsWhyTheAppCouldNotBeStarted) {
        [](const fs::path& contents) { fs::permissions(contents / "MacOS" / "Velt", fs::perms::owner_read); },
        "Velt could not be opened: Permission denied"},
       {"Info.plist missing", [](const fs::path& contents) { fs::remove(contents / "Info.plist"); },
+       "Velt could not be opened: its Info.plist could not be read."},
+      {"Info.plist not a property list",
+       [](const fs::path& contents) { std::ofstream(contents / "Info.plist") << "CFBundleExecutable = Velt"; },
        "Velt could not be opened: its Info.plist could not be read."},
       {"Info.plist without CFBundleExecutable",
        [](const fs::path& contents) {

@@ -85,8 +85,10 @@ fs::path makeAppBundle(const fs::path& parent, const std::string& executableName
   return contents / "Helpers" / "velt-mcp";
 }
 
-McpServer::McpServer(const TestHome& home, const Environment& extra, const std::string& program)
-    : process_(program, environmentWith(home.environment(extra))) {}
+McpServer::McpServer(const TestHome& home, const Environment& extra, const std::string& program,
+                     const std::string& argv0)
+    : process_(program, environmentWith(home.environment(extra)),
+               argv0.empty() ? std::vector<std::string>{} : std::vector<std::string>{argv0}) {}
 
 std::optional<std::string> McpServer::exchange(const std::string& line) {
   if (!process_.write(line + "\n")) return std::nullopt;

@@ -70,7 +70,9 @@ std::filesystem::path makeAppBundle(const std::filesystem::path& parent, const s
 // velt-mcp running as a child process with the given home.
 class McpServer {
  public:
-  explicit McpServer(const TestHome& home, const Environment& extra = {}, const std::string& program = veltMcpProgram());
+  // `argv0` is the first argument the program gets; the program's path when empty.
+  explicit McpServer(const TestHome& home, const Environment& extra = {}, const std::string& program = veltMcpProgram(),
+                     const std::string& argv0 = "");
 
   // Writes one line (a line feed is added) and returns the next output line.
   std::optional<std::string> exchange(const std::string& line);
