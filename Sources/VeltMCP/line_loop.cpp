@@ -42,9 +42,11 @@ int runLineLoop(Server& server, int input, int output) {
     const ssize_t got = read(input, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
+    // Only the new bytes are searched, so a long line arriving in many pieces costs linear time.
+    std::size_t searchFrom = pending.size();
     pending.append(chunk, static_cast<std::size_t>(got));
     std::size_t start = 0;
-    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+    for (std::size_t end; (end = pending.find('\n', searchFrom)) != std::string::npos; start = searchFrom = end + 1)
       answer(server, std::string_view(pending).substr(start, end - start), output);
     pending.erase(0, start);
   }
