@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "block_layout.h"
 
@@ -62,6 +63,31 @@ SharedBlock EngineTest::prepareBlock(std::uint32_t rate, std::uint32_t max_block
   return std::move(*block);
 }
 
+void EngineTest::addSlot(std::int32_t id, const std::string& path, std::uint32_t route) {
+  auto answer = exchange({{"cmd", "add-slot"}, {"id", id}, {"path", path}, {"route", route}});
+  ASSERT_GE(answer.size(), 1u) << path;
+  EXPECT_EQ(answer[0].value("event", ""), "slot-added") << answer[0];
+  EXPECT_EQ(answer[0].value("slot", -1), id);
+}
+
+void EngineTest::setGain(std::int32_t id, double gain) {
+  auto answer = exchange({{"cmd", "set-param"}, {"id", id}, {"param", "Gain"}, {"value", gain / 2.0}});
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer[0].value("event", ""), "param-set") << answer[0];
+}
+
+std::vector<Json> EngineTest::eventsAfterTicks() {
+  std::this_thread::sleep_for(Millis(200));
+  return drainToBarrier();
+}
+
+std::vector<Json> named(const std::vector<Json>& events, std::string_view name) {
+  std::vector<Json> matching;
+  for (const Json& e : events)
+    if (e.value("event", "") == name) matching.push_back(e);
+  return matching;
+}
+
 void poison_output(SharedBlock& block, float value) {
   for (std::uint32_t c = 0; c < 2; ++c) {
     auto* out = reinterpret_cast<float*>(block.base() + velt::block::output_offset(c));
@@ -71,7 +97,8 @@ void poison_output(SharedBlock& block, float value) {
 
 std::string test_plugin(std::string_view file_name) {
   std::filesystem::path path = std::filesystem::path(VELT_TEST_PLUGIN_DIR) / file_name;
-  return std::filesystem::exists(path) ? path.string() : std::string();
+  EXPECT_TRUE(std::filesystem::exists(path)) << path << " was not built";
+  return path.string();
 }
 
 std::string real_plugin(std::string_view file_name) {

@@ -36,12 +36,22 @@ class EngineTest : public ::testing::Test {
   // prepared event with no failures.
   SharedBlock prepareBlock(std::uint32_t rate = 48000, std::uint32_t max_block = 256, std::uint32_t period_frames = 0);
 
+  // Adds a slot and expects slot-added (and, when prepared, the latency event) in answer.
+  void addSlot(std::int32_t id, const std::string& path, std::uint32_t route = 0);
+  // Sets the stereo gain test plug-in's linear gain (0 to 2).
+  void setGain(std::int32_t id, double gain);
+  // Events up to the next barrier after giving the 30 Hz tick time to run a few times.
+  std::vector<Json> eventsAfterTicks();
+
   std::optional<EngineProcess> engine;
   Json ready;
 
  private:
   int barrier_ = 0;
 };
+
+// The events of `events` whose name is `name`.
+std::vector<Json> named(const std::vector<Json>& events, std::string_view name);
 
 // Fills both channels of one source with value(channel, frame).
 template <typename F>
@@ -53,7 +63,7 @@ void fill_source(SharedBlock& block, std::uint32_t source, std::uint32_t frames,
 // Writes `value` into the output area, so a test can see which frames the engine wrote.
 void poison_output(SharedBlock& block, float value);
 
-// Path of a test plug-in built in the tree, or "" when it is not built.
+// Path of a test plug-in built in the tree; fails the test when it was not built.
 std::string test_plugin(std::string_view file_name);
 // Path of a real plug-in from the unpacked packages, or "" when missing.
 std::string real_plugin(std::string_view file_name);
