@@ -98,6 +98,18 @@ TEST(Vst3ModuleLoading, ConnectsASeparateControllerHandsItTheComponentStateAndTe
   EXPECT_EQ(p.module_exit_calls, 1);
 }
 
+TEST(Vst3ModuleLoading, UnloadsInOrderDisconnectTerminateReleaseThenModuleExit) {
+  TestPlugin plugin("test_effect");
+  plugin.load().reset();
+  const velt_test::VstProbe& p = plugin.probe();
+  EXPECT_GT(p.step_disconnect, 0);
+  EXPECT_LT(p.step_disconnect, p.step_controller_terminate);
+  EXPECT_LT(p.step_controller_terminate, p.step_component_terminate);
+  EXPECT_LT(p.step_component_terminate, p.step_controller_released);
+  EXPECT_LT(p.step_controller_released, p.step_component_released);
+  EXPECT_LT(p.step_component_released, p.step_module_exit);
+}
+
 TEST(Vst3ModuleLoading, UsesTheComponentAsControllerWhenItIsASingleObject) {
   TestPlugin plugin("single_object");
   {

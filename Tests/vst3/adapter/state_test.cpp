@@ -121,6 +121,25 @@ TEST(Vst3State, DuringALiveSessionWaitsForTheAudioThreadInsteadOfProcessing) {
   EXPECT_EQ(impl.edit_ring.read_index.load(), 0u) << "the edit stays in the ring for the audio thread";
 }
 
+TEST(Vst3State, DuringALiveSessionSavesTheEditsTheAudioThreadDelivered) {
+  TestPlugin plugin("test_effect");
+  auto adapter = plugin.load();
+  ASSERT_TRUE(adapter->live_prepare(48000, 64).ok);
+  ASSERT_FALSE(adapter->live_set_parameter("0", 0.6).has_value());
+  std::vector<float> in(64, 0.0f), left(64), right(64);
+  const float* inputs[2] = {in.data(), in.data()};
+  float* outputs[2] = {left.data(), right.data()};
+  ASSERT_TRUE(adapter->live_process(inputs, outputs, 64, nullptr, 0));
+
+  const OpaqueState state = adapter->capture_state().value();
+  adapter->live_stop();
+  EXPECT_EQ(plugin.probe().process_calls, 1) << "only the live block; no offline commit";
+  EXPECT_EQ(plugin.probe().last_process_mode, Steinberg::Vst::kRealtime);
+  double saved_gain = 0.0;
+  std::memcpy(&saved_gain, state.chunks[0].data.data(), sizeof saved_gain);
+  EXPECT_EQ(saved_gain, 0.6);
+}
+
 TEST(Vst3State, RefusesToCaptureOrRestoreWithoutAComponent) {
   TestPlugin plugin("three_classes");
   auto adapter = plugin.load();  // listing only

@@ -4,6 +4,8 @@
 #include "test_probe.h"
 
 extern "C" SMTG_EXPORT_SYMBOL bool ModuleExit() {
-  ++velt_vst3_probe()->module_exit_calls;
+  velt_test::VstProbe& p = *velt_vst3_probe();
+  ++p.module_exit_calls;
+  p.step_module_exit = ++p.step_counter;
   return true;
 }

@@ -52,7 +52,13 @@ PluginObject::PluginObject(Role role) : role_(role) {
 
 PluginObject::~PluginObject() {
   if (handler_ != nullptr) handler_->release();
-  if (role_ == Role::controller) ++probe().controller_released;
+  VstProbe& p = probe();
+  if (role_ == Role::controller) {
+    ++p.controller_released;
+    p.step_controller_released = ++p.step_counter;
+  } else {
+    p.step_component_released = ++p.step_counter;
+  }
 }
 
 tresult PLUGIN_API PluginObject::queryInterface(const TUID iid, void** obj) {
@@ -96,10 +102,13 @@ tresult PLUGIN_API PluginObject::initialize(FUnknown*) {
 }
 
 tresult PLUGIN_API PluginObject::terminate() {
+  VstProbe& p = probe();
   if (role_ == Role::controller) {
-    ++probe().controller_terminate_calls;
+    ++p.controller_terminate_calls;
+    p.step_controller_terminate = ++p.step_counter;
   } else {
-    ++probe().component_terminate_calls;
+    ++p.component_terminate_calls;
+    p.step_component_terminate = ++p.step_counter;
   }
   if (isController() && handler_ != nullptr) {
     g_component_handler.store(nullptr);
@@ -500,6 +509,7 @@ tresult PLUGIN_API PluginObject::connect(IConnectionPoint* other) {
 
 tresult PLUGIN_API PluginObject::disconnect(IConnectionPoint*) {
   ++probe().disconnect_calls;
+  probe().step_disconnect = ++probe().step_counter;
   return kResultOk;
 }
 

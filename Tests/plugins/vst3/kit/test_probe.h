@@ -91,6 +91,14 @@ struct VstProbe {
   std::int32_t controller_initialize_calls = 0;
   std::int32_t controller_terminate_calls = 0;
   std::int32_t controller_released = 0;  // separate controller objects deleted
+  // Order of the teardown steps: each records the value of a running step counter when it last happened.
+  std::int32_t step_counter = 0;
+  std::int32_t step_disconnect = 0;
+  std::int32_t step_controller_terminate = 0;
+  std::int32_t step_component_terminate = 0;
+  std::int32_t step_controller_released = 0;
+  std::int32_t step_component_released = 0;
+  std::int32_t step_module_exit = 0;
   std::int32_t connect_calls = 0;
   std::int32_t disconnect_calls = 0;
   std::int32_t set_component_state_calls = 0;
