@@ -282,6 +282,76 @@ static_assert(same_text(CLAP_EXT_TIMER_SUPPORT, ours::ext_timer_support));
 static_assert(same_text(CLAP_PORT_STEREO, ours::port_stereo));
 static_assert(same_text(CLAP_WINDOW_API_X11, ours::window_api_x11));
 
+// Records the 1.1.1 copy does not declare yet (they arrived with CLAP 1.2): their offsets on this
+// platform (LP64) as the published 1.2.6 layouts give them.
+#define AT(rec, member, offset) \
+  static_assert(offsetof(ours::rec, member) == (offset), #rec "." #member ": offset differs from the standard")
+
+AT(clap_host_log, log, 0);
+static_assert(sizeof(ours::clap_host_log) == 8);
+AT(clap_host_posix_fd_support, register_fd, 0);
+AT(clap_host_posix_fd_support, modify_fd, 8);
+AT(clap_host_posix_fd_support, unregister_fd, 16);
+static_assert(sizeof(ours::clap_host_posix_fd_support) == 24);
+AT(clap_plugin_posix_fd_support, on_fd, 0);
+AT(clap_universal_plugin_id, abi, 0);
+AT(clap_universal_plugin_id, id, 8);
+static_assert(sizeof(ours::clap_universal_plugin_id) == 16);
+AT(clap_preset_discovery_metadata_receiver, receiver_data, 0);
+AT(clap_preset_discovery_metadata_receiver, on_error, 8);
+AT(clap_preset_discovery_metadata_receiver, begin_preset, 16);
+AT(clap_preset_discovery_metadata_receiver, add_plugin_id, 24);
+AT(clap_preset_discovery_metadata_receiver, set_soundpack_id, 32);
+AT(clap_preset_discovery_metadata_receiver, set_flags, 40);
+AT(clap_preset_discovery_metadata_receiver, add_creator, 48);
+AT(clap_preset_discovery_metadata_receiver, set_description, 56);
+AT(clap_preset_discovery_metadata_receiver, set_timestamps, 64);
+AT(clap_preset_discovery_metadata_receiver, add_feature, 72);
+AT(clap_preset_discovery_metadata_receiver, add_extra_info, 80);
+static_assert(sizeof(ours::clap_preset_discovery_metadata_receiver) == 88);
+AT(clap_preset_discovery_filetype, name, 0);
+AT(clap_preset_discovery_filetype, description, 8);
+AT(clap_preset_discovery_filetype, file_extension, 16);
+static_assert(sizeof(ours::clap_preset_discovery_filetype) == 24);
+AT(clap_preset_discovery_location, flags, 0);
+AT(clap_preset_discovery_location, name, 8);
+AT(clap_preset_discovery_location, kind, 16);
+AT(clap_preset_discovery_location, location, 24);
+static_assert(sizeof(ours::clap_preset_discovery_location) == 32);
+AT(clap_preset_discovery_soundpack, flags, 0);
+AT(clap_preset_discovery_soundpack, id, 8);
+AT(clap_preset_discovery_soundpack, image_path, 48);
+AT(clap_preset_discovery_soundpack, release_timestamp, 56);
+static_assert(sizeof(ours::clap_preset_discovery_soundpack) == 64);
+AT(clap_preset_discovery_provider_descriptor, clap_version, 0);
+AT(clap_preset_discovery_provider_descriptor, id, 16);
+AT(clap_preset_discovery_provider_descriptor, name, 24);
+AT(clap_preset_discovery_provider_descriptor, vendor, 32);
+static_assert(sizeof(ours::clap_preset_discovery_provider_descriptor) == 40);
+AT(clap_preset_discovery_provider, desc, 0);
+AT(clap_preset_discovery_provider, provider_data, 8);
+AT(clap_preset_discovery_provider, init, 16);
+AT(clap_preset_discovery_provider, destroy, 24);
+AT(clap_preset_discovery_provider, get_metadata, 32);
+AT(clap_preset_discovery_provider, get_extension, 40);
+static_assert(sizeof(ours::clap_preset_discovery_provider) == 48);
+AT(clap_preset_discovery_indexer, clap_version, 0);
+AT(clap_preset_discovery_indexer, name, 16);
+AT(clap_preset_discovery_indexer, vendor, 24);
+AT(clap_preset_discovery_indexer, url, 32);
+AT(clap_preset_discovery_indexer, version, 40);
+AT(clap_preset_discovery_indexer, indexer_data, 48);
+AT(clap_preset_discovery_indexer, declare_filetype, 56);
+AT(clap_preset_discovery_indexer, declare_location, 64);
+AT(clap_preset_discovery_indexer, declare_soundpack, 72);
+AT(clap_preset_discovery_indexer, get_extension, 80);
+static_assert(sizeof(ours::clap_preset_discovery_indexer) == 88);
+AT(clap_preset_discovery_factory, count, 0);
+AT(clap_preset_discovery_factory, get_descriptor, 8);
+AT(clap_preset_discovery_factory, create, 16);
+AT(clap_plugin_preset_load, from_location, 0);
+static_assert(sizeof(ours::clap_plugin_preset_load) == 8);
+
 // The checks above run at compile time; this case makes the comparison visible in the test run.
 TEST(ClapAbiLayout, OurRecordsMatchTheStandardHeadersLayouts) {
   EXPECT_EQ(sizeof(::clap_param_info), sizeof(ours::clap_param_info));

@@ -168,4 +168,69 @@ TEST(ZamClap, AnEqualiserBoostRaisesItsBandAndLeavesDistantFrequencies) {
   eq->live_stop();
 }
 
+TEST(ZamClap, EveryParameterOfEveryPluginListsWithItsTexts) {
+  for (const std::string& name : zam_names()) {
+    auto adapter = loaded(zam_plugin(name));
+    ASSERT_TRUE(adapter) << name;
+    auto table = adapter->parameters({});
+    ASSERT_TRUE(table.has_value()) << name << ": " << table.error().message;
+    EXPECT_EQ(table->params.size() + table->hidden, table->total) << name;
+    for (const mosk::ParamInfo& p : table->params) {
+      EXPECT_FALSE(p.name.empty()) << name << " " << p.id;
+      EXPECT_TRUE(p.has_value) << name << " " << p.name;
+      EXPECT_FALSE(p.default_text.empty()) << name << " " << p.name;
+      EXPECT_FALSE(p.value_points.empty()) << name << " " << p.name;
+      auto text = adapter->text_from_normalized(p.id, 0.5);
+      EXPECT_TRUE(text.has_value()) << name << " " << p.name;
+    }
+  }
+}
+
+// Renders one second of a loud-then-quiet tone through the plug-in and returns the left channel.
+std::vector<float> render_left(mosk::PluginAdapter& adapter) {
+  std::vector<float> signal = sine(440.0, 0.8, kRate / 2);
+  const std::vector<float> quiet = sine(440.0, 0.05, kRate / 2);
+  signal.insert(signal.end(), quiet.begin(), quiet.end());
+  return run_chain({&adapter}, {signal, signal})[0];
+}
+
+TEST(ZamClap, ARestoredStateReproducesTheSettingsAndTheSound) {
+  auto original = loaded(zam_plugin("ZamCompX2"));
+  ASSERT_TRUE(original);
+  ASSERT_TRUE(original->live_prepare(kRate, kBlock).ok);
+  ASSERT_FALSE(original->live_set_parameter("3", 0.5).has_value());   // ratio
+  ASSERT_FALSE(original->live_set_parameter("4", 0.75).has_value());  // threshold -20 dB
+  ASSERT_FALSE(original->live_set_parameter("5", 0.2).has_value());   // makeup 6 dB
+  render_left(*original);
+  original->live_stop();
+  auto saved = original->capture_state();
+  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+
+  auto restored = loaded(zam_plugin("ZamCompX2"));
+  auto fresh = loaded(zam_plugin("ZamCompX2"));
+  ASSERT_TRUE(restored && fresh);
+  ASSERT_FALSE(restored->restore_state(*saved).has_value());
+
+  const auto original_params = original->parameters({});
+  const auto restored_params = restored->parameters({});
+  ASSERT_TRUE(original_params && restored_params);
+  for (std::size_t i = 0; i < original_params->params.size(); ++i) {
+    const mosk::ParamInfo& a = original_params->params[i];
+    if (a.read_only) continue;  // meters
+    EXPECT_EQ(restored_params->params[i].value_text, a.value_text) << a.name;
+  }
+  EXPECT_EQ(restored->capture_state()->chunks[0].data, saved->chunks[0].data);
+
+  ASSERT_TRUE(restored->live_prepare(kRate, kBlock).ok);
+  ASSERT_TRUE(fresh->live_prepare(kRate, kBlock).ok);
+  auto again = loaded(zam_plugin("ZamCompX2"));
+  ASSERT_TRUE(again);
+  ASSERT_FALSE(again->restore_state(*saved).has_value());
+  ASSERT_TRUE(again->live_prepare(kRate, kBlock).ok);
+  const std::vector<float> restored_sound = render_left(*restored);
+  EXPECT_EQ(render_left(*again), restored_sound);
+  EXPECT_NE(render_left(*fresh), restored_sound);
+  for (auto* adapter : {restored.get(), fresh.get(), again.get()}) adapter->live_stop();
+}
+
 }  // namespace

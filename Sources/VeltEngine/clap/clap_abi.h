@@ -411,6 +411,113 @@ struct clap_host_posix_fd_support {
   bool (*unregister_fd)(const clap_host* host, int fd);
 };
 
+// ---- preset discovery and preset loading ---------------------------------------------------
+
+inline constexpr const char preset_discovery_factory_id[] = "clap.preset-discovery-factory/2";
+inline constexpr const char preset_discovery_factory_id_draft[] = "clap.preset-discovery-factory/draft-2";
+inline constexpr const char ext_preset_load[] = "clap.preset-load/2";
+inline constexpr const char ext_preset_load_draft[] = "clap.preset-load.draft/2";
+
+enum : std::uint32_t {
+  preset_discovery_location_file = 0,
+  preset_discovery_location_plugin = 1,
+};
+
+using clap_timestamp = std::uint64_t;
+
+struct clap_universal_plugin_id {
+  const char* abi;
+  const char* id;
+};
+
+struct clap_preset_discovery_metadata_receiver {
+  void* receiver_data;
+  void (*on_error)(const clap_preset_discovery_metadata_receiver* receiver, std::int32_t os_error,
+                   const char* error_message);
+  bool (*begin_preset)(const clap_preset_discovery_metadata_receiver* receiver, const char* name,
+                       const char* load_key);
+  void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver* receiver,
+                        const clap_universal_plugin_id* plugin_id);
+  void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver* receiver, const char* soundpack_id);
+  void (*set_flags)(const clap_preset_discovery_metadata_receiver* receiver, std::uint32_t flags);
+  void (*add_creator)(const clap_preset_discovery_metadata_receiver* receiver, const char* creator);
+  void (*set_description)(const clap_preset_discovery_metadata_receiver* receiver, const char* description);
+  void (*set_timestamps)(const clap_preset_discovery_metadata_receiver* receiver, clap_timestamp creation_time,
+                         clap_timestamp modification_time);
+  void (*add_feature)(const clap_preset_discovery_metadata_receiver* receiver, const char* feature);
+  void (*add_extra_info)(const clap_preset_discovery_metadata_receiver* receiver, const char* key,
+                         const char* value);
+};
+
+struct clap_preset_discovery_filetype {
+  const char* name;
+  const char* description;
+  const char* file_extension;  // without the dot; null or empty matches every file
+};
+
+struct clap_preset_discovery_location {
+  std::uint32_t flags;
+  const char* name;
+  std::uint32_t kind;
+  const char* location;
+};
+
+struct clap_preset_discovery_soundpack {
+  std::uint32_t flags;
+  const char* id;
+  const char* name;
+  const char* description;
+  const char* homepage_url;
+  const char* vendor;
+  const char* image_path;
+  clap_timestamp release_timestamp;
+};
+
+struct clap_preset_discovery_provider_descriptor {
+  clap_version_t clap_version;
+  const char* id;
+  const char* name;
+  const char* vendor;
+};
+
+struct clap_preset_discovery_provider {
+  const clap_preset_discovery_provider_descriptor* desc;
+  void* provider_data;
+  bool (*init)(const clap_preset_discovery_provider* provider);
+  void (*destroy)(const clap_preset_discovery_provider* provider);
+  bool (*get_metadata)(const clap_preset_discovery_provider* provider, std::uint32_t location_kind,
+                       const char* location, const clap_preset_discovery_metadata_receiver* metadata_receiver);
+  const void* (*get_extension)(const clap_preset_discovery_provider* provider, const char* extension_id);
+};
+
+struct clap_preset_discovery_indexer {
+  clap_version_t clap_version;
+  const char* name;
+  const char* vendor;
+  const char* url;
+  const char* version;
+  void* indexer_data;
+  bool (*declare_filetype)(const clap_preset_discovery_indexer* indexer, const clap_preset_discovery_filetype* filetype);
+  bool (*declare_location)(const clap_preset_discovery_indexer* indexer, const clap_preset_discovery_location* location);
+  bool (*declare_soundpack)(const clap_preset_discovery_indexer* indexer,
+                            const clap_preset_discovery_soundpack* soundpack);
+  const void* (*get_extension)(const clap_preset_discovery_indexer* indexer, const char* extension_id);
+};
+
+struct clap_preset_discovery_factory {
+  std::uint32_t (*count)(const clap_preset_discovery_factory* factory);
+  const clap_preset_discovery_provider_descriptor* (*get_descriptor)(const clap_preset_discovery_factory* factory,
+                                                                     std::uint32_t index);
+  const clap_preset_discovery_provider* (*create)(const clap_preset_discovery_factory* factory,
+                                                  const clap_preset_discovery_indexer* indexer,
+                                                  const char* provider_id);
+};
+
+struct clap_plugin_preset_load {
+  bool (*from_location)(const clap_plugin* plugin, std::uint32_t location_kind, const char* location,
+                        const char* load_key);
+};
+
 }  // extern "C"
 
 }  // namespace mosk::clap

@@ -16,6 +16,16 @@ struct SidechainSeen {
   bool sidechain_silent = false;
 };
 
+// The last from_location call the preset plug-in received.
+struct PresetLoadSeen {
+  int calls = 0;
+  std::uint32_t kind = 0;
+  bool location_null = false;
+  char location[1024] = {};
+  bool load_key_null = false;
+  char load_key[256] = {};
+};
+
 // One input event of the last block, flattened.
 struct ProbeEvent {
   std::uint32_t size = 0;

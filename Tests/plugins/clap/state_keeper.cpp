@@ -1,0 +1,107 @@
+// State save and load. Holds one parameter "Level" (id 0, 0..1, default 0.5) and an 8-byte tag; its
+// state is the text "VELTSTATE" followed by the level and the tag, written in several small pieces and
+// read back in small pieces. Data without that header is rejected. While "Refuse Save" (id 1) is
+// above 0.5, save fails.
+#include "simple_effects.h"
+
+namespace {
+
+using namespace testclap;
+
+constexpr char kMagic[] = "VELTSTATE";
+
+class StateKeeper final : public PassThrough {
+ public:
+  using PassThrough::PassThrough;
+
+  clap_process_status process(const clap_process& process) override {
+    apply(process.in_events);
+    return PassThrough::process(process);
+  }
+
+  void apply(const clap_input_events* events) {
+    if (!events) return;
+    for (std::uint32_t i = 0; i < events->size(events); ++i) {
+      const clap_event_header* header = events->get(events, i);
+      if (header->type != event_param_value) continue;
+      const auto* event = reinterpret_cast<const clap_event_param_value*>(header);
+      if (event->param_id == 0) level_ = event->value;
+      if (event->param_id == 1) refuse_save_ = event->value;
+    }
+  }
+
+  bool save(const clap_ostream* stream) const {
+    if (refuse_save_ > 0.5) return false;
+    unsigned char bytes[sizeof kMagic + sizeof level_];
+    std::memcpy(bytes, kMagic, sizeof kMagic);
+    std::memcpy(bytes + sizeof kMagic, &level_, sizeof level_);
+    for (std::size_t at = 0; at < sizeof bytes; at += 3) {
+      const std::size_t piece = sizeof bytes - at < 3 ? sizeof bytes - at : 3;
+      if (stream->write(stream, bytes + at, piece) != static_cast<std::int64_t>(piece)) return false;
+    }
+    return stream->write(stream, bytes, 0) == 0;
+  }
+
+  bool load(const clap_istream* stream) {
+    unsigned char bytes[64];
+    std::size_t total = 0;
+    for (;;) {
+      const std::int64_t got = stream->read(stream, bytes + total, total + 5 <= sizeof bytes ? 5 : sizeof bytes - total);
+      if (got < 0) return false;
+      if (got == 0) break;
+      total += static_cast<std::size_t>(got);
+      if (total == sizeof bytes) return false;
+    }
+    if (total != sizeof kMagic + sizeof level_ || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
+    std::memcpy(&level_, bytes + sizeof kMagic, sizeof level_);
+    return true;
+  }
+
+  const void* extension(const char* id) override;
+
+  double level_ = 0.5;
+  double refuse_save_ = 0.0;
+};
+
+StateKeeper* keeper(const clap_plugin* p) { return static_cast<StateKeeper*>(Plugin::self(p)); }
+
+constexpr clap_plugin_params kParams = {
+    [](const clap_plugin*) -> std::uint32_t { return 2; },
+    [](const clap_plugin*, std::uint32_t index, clap_param_info* info) {
+      if (index > 1) return false;
+      *info = clap_param_info{};
+      info->id = index;
+      info->flags = param_is_automatable;
+      copy_text(info->name, sizeof info->name, index == 0 ? "Level" : "Refuse Save");
+      info->min_value = 0.0;
+      info->max_value = 1.0;
+      info->default_value = index == 0 ? 0.5 : 0.0;
+      return true;
+    },
+    [](const clap_plugin* p, clap_id id, double* value) {
+      if (id > 1) return false;
+      *value = id == 0 ? keeper(p)->level_ : keeper(p)->refuse_save_;
+      return true;
+    },
+    nullptr,
+    nullptr,
+    [](const clap_plugin* p, const clap_input_events* in, const clap_output_events*) { keeper(p)->apply(in); },
+};
+
+constexpr clap_plugin_state kState = {
+    [](const clap_plugin* p, const clap_ostream* stream) { return keeper(p)->save(stream); },
+    [](const clap_plugin* p, const clap_istream* stream) { return keeper(p)->load(stream); },
+};
+
+const void* StateKeeper::extension(const char* id) {
+  if (std::strcmp(id, ext_params) == 0) return &kParams;
+  if (std::strcmp(id, ext_state) == 0) return &kState;
+  return PassThrough::extension(id);
+}
+
+constexpr const char* kFeatures[] = {"audio-effect", nullptr};
+constexpr clap_plugin_descriptor kDescriptor = descriptor("velt.test.state-keeper", "State Keeper", kFeatures);
+
+}  // namespace
+
+VELT_TEST_CLAP_ENTRY({&kDescriptor, make<StateKeeper>});
