@@ -1,5 +1,7 @@
 // velt-engine: the plug-in host the Velt app starts with its control channel on descriptor 3, or,
 // started as `velt-engine --scan-one <path>`, a one-shot scan worker.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +12,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scan-one: %s: the scan worker is not available in this build\n", argv[2]);
     return 1;
   }
+
+  // Without a control channel there is no app to serve: end as if it had closed the channel. Going on
+  // would let the main loop's own descriptors take number 3 and be read as commands.
+  if (::fcntl(velt::engine::Host::kControlFd, F_GETFD) < 0) return 0;
 
   velt::engine::Host host(argc > 0 ? argv[0] : "", velt::engine::Host::kControlFd);
   host.start();
