@@ -290,6 +290,19 @@ TEST_F(ClapLiveEvents, APluginWithoutInputPortsGetsNoInputBuffers) {
   adapter.live_stop();
 }
 
+TEST_F(ClapLiveEvents, ASecondPrepareStopsTheRunningSessionFirst) {
+  mosk::ClapAdapter& adapter = load();
+  ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
+  StereoBlock block(64);
+  ASSERT_TRUE(block.process(adapter, 64));
+  ASSERT_TRUE(adapter.live_prepare(44100, 128).ok);
+  EXPECT_EQ(record_->stop_processing_calls, 1);
+  ASSERT_TRUE(block.process(adapter, 64));
+  EXPECT_EQ(record_->steady_time, 0);
+  adapter.live_stop();
+  EXPECT_EQ(record_->stop_processing_calls, 2);
+}
+
 TEST_F(ClapLiveEvents, TheProcessRecordCarriesTheRunningSamplePositionAndNoTransport) {
   mosk::ClapAdapter& adapter = load();
   ASSERT_TRUE(adapter.live_prepare(48000, 128).ok);

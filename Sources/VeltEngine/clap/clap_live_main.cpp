@@ -36,6 +36,8 @@ LiveStartResult ClapAdapter::live_prepare(std::uint32_t sample_rate, std::uint32
     result.error = render_failed("Plugin has no audio ports; nothing to process live.");
     return result;
   }
+  // A second prepare without a stop in between would activate an active plug-in.
+  impl.stopLive();
   const clap::clap_plugin* plugin = impl.plugin.get();
   const std::vector<std::uint32_t> input_channels = port_channels(*ports, plugin, true);
   const std::vector<std::uint32_t> output_channels = port_channels(*ports, plugin, false);
