@@ -3,6 +3,7 @@
 #include "mcp_harness.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,11 +28,20 @@ void reportPercentiles(benchmark::State& state, std::vector<double> seconds) {
   state.counters["p90_ms"] = seconds[seconds.size() * 9 / 10] * 1e3;
 }
 
+// CPU time (user and system) of all ended and reaped children so far, in seconds.
+double childrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // Starts `program`, sends the initialize line and waits for the first line back, per iteration.
 void measureStartToFirstLine(benchmark::State& state, const std::string& program, std::string_view expected) {
   TestHome home;
   const std::vector<std::string> environment = environmentWith(home.environment());
   std::vector<double> samples;
+  const double cpuBefore = childrenCpuSeconds();
   for (auto _ : state) {
     const auto start = Clock::now();
     ChildProcess server(program, environment);
@@ -47,6 +57,9 @@ void measureStartToFirstLine(benchmark::State& state, const std::string& program
     server.closeInput();
     server.wait();
   }
+  // The child's own work per start, which a busy machine does not inflate as it does the wall time.
+  if (!samples.empty())
+    state.counters["child_cpu_ms"] = (childrenCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(samples.size());
   reportPercentiles(state, std::move(samples));
 }
 

@@ -1,50 +1,18 @@
 #include "app_bundle.h"
 
+#include "info_plist.h"
 #include "unique_fd.h"
 
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
 
 namespace velt::mcp {
 namespace {
-
-struct PlistFree {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-struct MallocFree {
-  void operator()(char* text) const { std::free(text); }
-};
-
-// CFBundleExecutable of the bundle's Info.plist (XML or binary), or why it could not be found.
-std::expected<std::string, std::string> bundleExecutableName(const std::filesystem::path& bundle) {
-  std::ifstream file(bundle / "Contents" / "Info.plist", std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (data.empty()) return std::unexpected("its Info.plist could not be read.");
-  plist_t root = nullptr;
-  plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
-  const PlistPtr owner(root);
-  if (!root || plist_get_node_type(root) != PLIST_DICT) return std::unexpected("its Info.plist could not be read.");
-  const plist_t item = plist_dict_get_item(root, "CFBundleExecutable");
-  if (!item || plist_get_node_type(item) != PLIST_STRING)
-    return std::unexpected("its Info.plist names no CFBundleExecutable.");
-  char* raw = nullptr;
-  plist_get_string_val(item, &raw);
-  const std::unique_ptr<char, MallocFree> name(raw);
-  if (!name || !*name) return std::unexpected("its Info.plist names no CFBundleExecutable.");
-  return std::string(name.get());
-}
 
 // Runs in the grandchild, after fork: becomes the app or reports errno through the pipe.
 [[noreturn]] void becomeApp(const char* executable, int reportFd) {
