@@ -61,7 +61,7 @@ const SlotInfo* ChainSession::slot(int id) const {
 }
 
 std::expected<Json, std::string> ChainSession::answer(const std::string& name, const std::string& what,
-                                                      Millis timeout) {
+                                                      Millis timeout, const std::string& error_event) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
@@ -69,7 +69,8 @@ std::expected<Json, std::string> ChainSession::answer(const std::string& name, c
     if (!event) break;
     std::string kind = event->value("event", "");
     if (kind == name) return *event;
-    if (kind == "error" && (what.empty() || event->value("what", "") == what)) return std::unexpected(event->value("message", "unknown error"));
+    const bool our_error = kind == error_event && (error_event != "error" || what.empty() || event->value("what", "") == what);
+    if (our_error) return std::unexpected(event->value("message", "unknown error"));
     note_event(*event, nullptr);
   }
   if (auto status = engine_.wait_exit(Millis(100)))
@@ -92,6 +93,18 @@ std::vector<int> ChainSession::poll_events() {
   std::vector<int> failed;
   while (auto event = engine_.next_event(Millis(0))) note_event(*event, &failed);
   return failed;
+}
+
+std::expected<Json, std::string> ChainSession::list_params(int slot_id, const std::string& search) {
+  Json command = {{"cmd", "list-params"}, {"id", slot_id}, {"req", next_request_++}};
+  if (!search.empty()) command["search"] = search;
+  engine_.send(command);
+  return answer("params", "list-params", kCommandTimeout, "param-error");
+}
+
+std::expected<Json, std::string> ChainSession::set_param(int slot_id, const std::string& param, const std::string& text) {
+  engine_.send({{"cmd", "set-param"}, {"id", slot_id}, {"req", next_request_++}, {"param", param}, {"text", text}});
+  return answer("param-set", "set-param", kCommandTimeout, "param-error");
 }
 
 std::expected<void, std::string> ChainSession::close() {

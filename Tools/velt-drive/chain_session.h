@@ -45,6 +45,11 @@ class ChainSession {
   const std::vector<SlotInfo>& slots() const { return slots_; }
   const SlotInfo* slot(int id) const;
 
+  // "list-params" for a slot: the params event, or the param-error message.
+  std::expected<Json, std::string> list_params(int slot_id, const std::string& search = "");
+  // "set-param" by parameter id or name, with the text the plug-in reads ("-12 dB"): the param-set event.
+  std::expected<Json, std::string> set_param(int slot_id, const std::string& param, const std::string& text);
+
   // Unprepares, closes the channel and checks that the engine ends with status 0.
   std::expected<void, std::string> close();
 
@@ -56,8 +61,11 @@ class ChainSession {
   ChainSession(EngineProcess engine) : engine_(std::move(engine)) {}
   std::expected<void, std::string> prepare(const SessionConfig& config);
   std::expected<void, std::string> add_slot(int id, const PluginRef& plugin);
-  // Waits for `name`, or for the error event of `what`; says what went wrong otherwise.
-  std::expected<Json, std::string> answer(const std::string& name, const std::string& what, Millis timeout);
+  // Waits for `name`, or for the error event of `what` (or `error_event` with its message); says what
+  // went wrong otherwise.
+  std::expected<Json, std::string> answer(const std::string& name, const std::string& what, Millis timeout,
+                                          const std::string& error_event = "error");
+  int next_request_ = 1;
   void note_event(const Json& event, std::vector<int>* failed_slots);
 
   EngineProcess engine_;

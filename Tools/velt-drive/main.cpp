@@ -22,6 +22,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"render", "process a WAV file or a generated test signal through a chain of plug-ins", run_render},
+    {"params", "list a plug-in's parameters, optionally after setting some", run_params},
 };
 
 void print_usage(std::FILE* to) {

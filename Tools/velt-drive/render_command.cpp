@@ -1,5 +1,6 @@
 // velt-drive render: a WAV file or the generated test signal through a chain of plug-ins inside
 // velt-engine, period by period over the shared block, into a WAV file.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -15,10 +16,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velt-drive render [--in IN.wav] --out OUT.wav --plugin PATH[#UID]... [--rate HZ] [--period FRAMES]\n"
-    "                         [--seconds N] [--realtime] [--engine PATH]\n"
+    "                         [--set N:PARAM=TEXT]... [--seconds N] [--realtime] [--engine PATH]\n"
     "  --in        sound file to process; without it a generated test signal is used\n"
     "  --out       the processed result, a 32-bit float stereo WAV file\n"
     "  --plugin    a plug-in bundle, optionally #UID to pick one of a bundle's plug-ins; repeat for a chain\n"
+    "  --set       set a parameter of the Nth plug-in (1 = first) by id or name, from the text the plug-in\n"
+    "              reads, before rendering; e.g. --set 1:Threshold=-20\n"
     "  --rate      sample rate of the generated signal (default 48000; a file keeps its own rate)\n"
     "  --period    frames per period, 1 to 4096 (default 128)\n"
     "  --seconds   length of the generated signal (default 4)\n"
@@ -30,7 +33,14 @@ const OptionSpec kOptions[] = {
     {"plugin", OptionSpec::Kind::Repeated}, {"rate", OptionSpec::Kind::Value},
     {"period", OptionSpec::Kind::Value},  {"seconds", OptionSpec::Kind::Value},
     {"realtime", OptionSpec::Kind::Flag}, {"engine", OptionSpec::Kind::Value},
-    {"help", OptionSpec::Kind::Flag},
+    {"set", OptionSpec::Kind::Repeated},  {"help", OptionSpec::Kind::Flag},
+};
+
+// One --set N:PARAM=TEXT.
+struct ParamSetting {
+  int slot;
+  std::string param;
+  std::string text;
 };
 
 struct RenderRequest {
@@ -38,33 +48,52 @@ struct RenderRequest {
   std::string out;
   StereoAudio input;
   SessionConfig session;
+  std::vector<ParamSetting> settings;
   bool realtime = false;
 };
 
-std::expected<RenderRequest, std::string> read_request(const ParsedArgs& args) {
+// Why a request cannot run, and the exit status that says so.
+struct Failure {
+  std::string message;
+  int status;
+};
+std::unexpected<Failure> usage_error(std::string message) { return std::unexpected(Failure{std::move(message), kExitUsage}); }
+
+std::expected<RenderRequest, Failure> read_request(const ParsedArgs& args) {
   RenderRequest request;
-  if (!args.positional().empty()) return std::unexpected("unexpected argument \"" + args.positional()[0] + "\"");
+  if (!args.positional().empty()) return usage_error("unexpected argument \"" + args.positional()[0] + "\"");
   auto out = args.value("out");
-  if (!out) return std::unexpected("--out is required");
+  if (!out) return usage_error("--out is required");
   request.out = *out;
   request.in = args.value("in");
   request.realtime = args.flag("realtime");
   request.session.engine_path = args.value("engine").value_or(default_engine_path());
   for (const auto& text : args.all("plugin")) request.session.plugins.push_back(parse_plugin_ref(text));
 
+  for (const auto& text : args.all("set")) {
+    auto colon = text.find(':');
+    int slot = 0;
+    for (std::size_t i = 0; colon != std::string::npos && i < colon; ++i)
+      slot = std::isdigit(static_cast<unsigned char>(text[i])) && slot < 1000 ? slot * 10 + (text[i] - '0') : -1;
+    auto assignment = colon == std::string::npos ? std::unexpected(std::string()) : parse_assignment(text.substr(colon + 1));
+    if (slot < 1 || slot > static_cast<int>(request.session.plugins.size()) || !assignment)
+      return usage_error("--set takes N:PARAM=TEXT with N from 1 to the number of plug-ins, not \"" + text + "\"");
+    request.settings.push_back({slot, assignment->first, assignment->second});
+  }
+
   auto period = args.u32("period", 128, 1, 4096);
-  if (!period) return std::unexpected(period.error());
+  if (!period) return usage_error(period.error());
   request.session.period = *period;
   auto rate = args.u32("rate", 48000, 1, 1536000);
-  if (!rate) return std::unexpected(rate.error());
+  if (!rate) return usage_error(rate.error());
   auto seconds = args.number("seconds", 4.0, 0.001, 3600.0);
-  if (!seconds) return std::unexpected(seconds.error());
+  if (!seconds) return usage_error(seconds.error());
 
   if (request.in) {
     auto input = read_audio_file(*request.in);
-    if (!input) return std::unexpected(input.error());
+    if (!input) return std::unexpected(Failure{input.error(), kExitFailed});
     if (args.value("rate") && *rate != input->rate)
-      return std::unexpected(*request.in + " is at " + std::to_string(input->rate) +
+      return usage_error(*request.in + " is at " + std::to_string(input->rate) +
                            " Hz and velt-drive does not resample; leave out --rate");
     request.input = std::move(*input);
   } else {
@@ -166,11 +195,18 @@ int run_render(std::span<const std::string> arg_list) {
   }
   if (!args) return fail("render", args.error() + "\n" + kUsage, kExitUsage);
   auto request = read_request(*args);
-  if (!request) return fail("render", request.error() + (request.error().starts_with("--") ? std::string("\n") + kUsage : ""), kExitUsage);
+  if (!request)
+    return fail("render", request.error().message + (request.error().status == kExitUsage ? std::string("\n") + kUsage : ""),
+                request.error().status);
 
   auto session = ChainSession::open(request->session);
   if (!session) return fail("render", session.error());
   print_chain(*session, *request);
+  for (const auto& setting : request->settings) {
+    auto set = session->set_param(setting.slot, setting.param, setting.text);
+    if (!set) return fail("render", "--set " + std::to_string(setting.slot) + ":" + setting.param + ": " + set.error());
+    std::printf("set:     %d. %s = %s\n", setting.slot, set->value("name", "").c_str(), set->value("value", "").c_str());
+  }
 
   RenderCounts counts;
   auto output = process(*session, *request, counts);

@@ -1,0 +1,76 @@
+// velt-drive params: the controls of one plug-in as the engine lists them, optionally after setting some.
+#include <cstdio>
+
+#include "chain_session.h"
+#include "command_line.h"
+#include "subcommands.h"
+
+namespace velt::drive {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velt-drive params PLUGIN[#UID] [--search TEXT] [--set PARAM=TEXT]... [--engine PATH]\n"
+    "  --search  only the parameters whose name matches TEXT\n"
+    "  --set     first set a parameter (by id or name) from the text the plug-in reads, e.g. Threshold=-20\n"
+    "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
+
+const OptionSpec kOptions[] = {
+    {"search", OptionSpec::Kind::Value},
+    {"set", OptionSpec::Kind::Repeated},
+    {"engine", OptionSpec::Kind::Value},
+    {"help", OptionSpec::Kind::Flag},
+};
+
+void print_parameter(const Json& p) {
+  std::string value = p.value("value", "");
+  if (p.contains("unit") && !p.value("unit", "").empty()) value += " " + p.value("unit", "");
+  std::string choices;
+  for (const auto& c : p.value("choices", Json::array())) choices += (choices.empty() ? "" : " | ") + c.get<std::string>();
+  std::printf("  %-6s %-28s %-20s", p.value("id", "").c_str(), p.value("name", "").c_str(), value.c_str());
+  if (p.contains("normalized")) std::printf(" %.4f", p["normalized"].get<double>());
+  if (!choices.empty()) std::printf("   [%s]", choices.c_str());
+  std::printf("\n");
+}
+
+}  // namespace
+
+// Splits "NAME=TEXT" at its first '='.
+std::expected<std::pair<std::string, std::string>, std::string> parse_assignment(const std::string& text) {
+  auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return std::unexpected("expected PARAM=TEXT, not \"" + text + "\"");
+  return std::pair{text.substr(0, eq), text.substr(eq + 1)};
+}
+
+int run_params(std::span<const std::string> arg_list) {
+  auto args = parse_args(arg_list, kOptions);
+  if (args && args->flag("help")) return std::fputs(kUsage, stdout), kExitOk;
+  if (!args) return fail("params", args.error() + "\n" + kUsage, kExitUsage);
+  if (args->positional().size() != 1) return fail("params", std::string("name one plug-in\n") + kUsage, kExitUsage);
+
+  SessionConfig config;
+  config.engine_path = args->value("engine").value_or(default_engine_path());
+  config.plugins.push_back(parse_plugin_ref(args->positional()[0]));
+  // Changes reach a plug-in with the next processed period, so settings need a prepared engine.
+  config.prepare = !args->all("set").empty();
+  auto session = ChainSession::open(config);
+  if (!session) return fail("params", session.error());
+
+  for (const auto& assignment : args->all("set")) {
+    auto pair = parse_assignment(assignment);
+    if (!pair) return fail("params", pair.error(), kExitUsage);
+    auto set = session->set_param(1, pair->first, pair->second);
+    if (!set) return fail("params", "set " + pair->first + ": " + set.error());
+  }
+  if (config.prepare && !session->block().run_period(config.period))
+    return fail("params", "the engine did not complete a period");
+  auto listed = session->list_params(1, args->value("search").value_or(""));
+  if (!listed) return fail("params", listed.error());
+
+  std::printf("%s  (%s)\n", session->slots()[0].name.c_str(), args->positional()[0].c_str());
+  for (const auto& p : (*listed)["parameters"]) print_parameter(p);
+  if (listed->contains("more")) std::printf("  ... and %d more (narrow with --search)\n", (*listed)["more"].get<int>());
+  if (auto closed = session->close(); !closed) return fail("params", closed.error());
+  return kExitOk;
+}
+
+}  // namespace velt::drive
