@@ -12,10 +12,11 @@ build=${VELT_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target velt-engine velt-drive -- -j "${JOBS:-$(nproc)}"
 
-# Stereo (2-in/2-out) zam plug-ins: compressor, multiband compressor, maximizer.
+# Stereo (2-in/2-out) zam plug-ins: compressor, multiband compressor, maximizer. Their default
+# thresholds sit at 0 dB, so the compressor and the maximizer are set to act on the clip.
 clap=third_party/trixie/root/usr/lib/clap
 "$build/Tools/velt-drive/velt-drive" render --out out.wav --seconds 4 --rate 48000 --period 128 \
-  --plugin "$clap/ZamCompX2.clap" \
+  --plugin "$clap/ZamCompX2.clap" --set 1:Threshold=-24 --set 1:Ratio=6 \
   --plugin "$clap/ZaMultiCompX2.clap" \
-  --plugin "$clap/ZaMaximX2.clap"
+  --plugin "$clap/ZaMaximX2.clap" --set 3:Threshold=-6 --set "3:Output Ceiling=-1"
 echo "wrote $(pwd)/out.wav"
