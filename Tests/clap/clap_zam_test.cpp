@@ -186,6 +186,24 @@ TEST(ZamClap, EveryParameterOfEveryPluginListsWithItsTexts) {
   }
 }
 
+TEST(ZamClap, DisplayTextsReadBackAsTheValuesTheyShow) {
+  struct Case {
+    const char* plugin;
+    const char* id;
+    double normalized;
+  };
+  for (const Case& c : {Case{"ZamCompX2", "0", 0.3}, Case{"ZamCompX2", "3", 0.5}, Case{"ZamCompX2", "4", 0.625},
+                        Case{"ZaMaximX2", "1", 0.8}, Case{"ZamVerb", "2", 0.5}, Case{"ZamGateX2", "2", 0.25}}) {
+    auto adapter = loaded(zam_plugin(c.plugin));
+    ASSERT_TRUE(adapter);
+    auto text = adapter->text_from_normalized(c.id, c.normalized);
+    ASSERT_TRUE(text.has_value()) << c.plugin << " " << c.id;
+    auto back = adapter->normalized_from_text(c.id, *text);
+    ASSERT_TRUE(back.has_value()) << c.plugin << " " << c.id << " '" << *text << "': " << back.error().message;
+    EXPECT_NEAR(*back, c.normalized, 1e-4) << c.plugin << " " << c.id << " '" << *text << "'";
+  }
+}
+
 // Renders one second of a loud-then-quiet tone through the plug-in and returns the left channel.
 std::vector<float> render_left(mosk::PluginAdapter& adapter) {
   std::vector<float> signal = sine(440.0, 0.8, kRate / 2);
