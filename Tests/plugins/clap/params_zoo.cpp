@@ -21,7 +21,7 @@ namespace {
 
 using namespace testclap;
 
-struct ParamSpec {
+struct ParamDeclaration {
   clap_id id;
   const char* name;
   std::uint32_t flags;
@@ -31,7 +31,7 @@ struct ParamSpec {
 };
 
 constexpr std::uint32_t kAuto = param_is_automatable;
-constexpr ParamSpec kSpecs[] = {
+constexpr ParamDeclaration kDeclarations[] = {
     {1, "Hidden", param_is_hidden | kAuto, 0.0, 1.0, 0.5},
     {2, "Read Only", param_is_readonly | kAuto, 0.0, 1.0, 0.25},
     {3, "Manual", 0, 0.0, 1.0, 0.0},
@@ -44,13 +44,13 @@ constexpr ParamSpec kSpecs[] = {
     {10, "Blank", kAuto, -1.0, 1.0, 0.0},
     {12, "Plain", kAuto, -1.0, 1.0, 0.0},
 };
-constexpr std::uint32_t kCount = sizeof kSpecs / sizeof kSpecs[0];
+constexpr std::uint32_t kCount = sizeof kDeclarations / sizeof kDeclarations[0];
 
 const char* const kThreeWay[] = {"Low", "Mid", "High"};
 
-const ParamSpec* spec_of(clap_id id) {
-  for (const ParamSpec& spec : kSpecs) {
-    if (spec.name && spec.id == id) return &spec;
+const ParamDeclaration* declaration_of(clap_id id) {
+  for (const ParamDeclaration& declared : kDeclarations) {
+    if (declared.name && declared.id == id) return &declared;
   }
   return nullptr;
 }
@@ -58,8 +58,8 @@ const ParamSpec* spec_of(clap_id id) {
 class ParamsZoo final : public PassThrough {
  public:
   ParamsZoo(const clap_host* host, const clap_plugin_descriptor* d) : PassThrough(host, d) {
-    for (const ParamSpec& spec : kSpecs) {
-      if (spec.name) values_[spec.id] = spec.def;
+    for (const ParamDeclaration& declared : kDeclarations) {
+      if (declared.name) values_[declared.id] = declared.def;
     }
   }
 
@@ -129,19 +129,19 @@ bool text_to_value(const clap_plugin*, clap_id id, const char* text, double* out
 constexpr clap_plugin_params kParams = {
     [](const clap_plugin*) { return kCount; },
     [](const clap_plugin*, std::uint32_t index, clap_param_info* info) {
-      if (index >= kCount || !kSpecs[index].name) return false;
-      const ParamSpec& spec = kSpecs[index];
+      if (index >= kCount || !kDeclarations[index].name) return false;
+      const ParamDeclaration& declared = kDeclarations[index];
       *info = clap_param_info{};
-      info->id = spec.id;
-      info->flags = spec.flags;
-      copy_text(info->name, sizeof info->name, spec.name);
-      info->min_value = spec.min;
-      info->max_value = spec.max;
-      info->default_value = spec.def;
+      info->id = declared.id;
+      info->flags = declared.flags;
+      copy_text(info->name, sizeof info->name, declared.name);
+      info->min_value = declared.min;
+      info->max_value = declared.max;
+      info->default_value = declared.def;
       return true;
     },
     [](const clap_plugin* p, clap_id id, double* value) {
-      if (!spec_of(id)) return false;
+      if (!declaration_of(id)) return false;
       *value = zoo(p)->values_[id];
       return true;
     },
