@@ -21,7 +21,7 @@ echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive tr
 aptopts=(-o Dir::Etc::SourceList="$work/etc/sources.list" -o Dir::Etc::SourceParts=/dev/null
          -o Dir::Etc::Preferences="$work/etc/preferences" -o Dir::Etc::PreferencesParts="$work/etc/preferences.d"
          -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Dir::State::status=/dev/null
-         -o APT::Architecture=amd64 -o Debug::NoLocking=1)
+         -o APT::Architecture=amd64 -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
 apt-get "${aptopts[@]}" -qq update
 ( cd "$dest/debs" && apt-get "${aptopts[@]}" -qq download "$@" )
 for deb in "$dest"/debs/*.deb; do dpkg -x "$deb" "$dest/root"; done
