@@ -86,7 +86,9 @@ TEST_P(ZamLive, KeepsItsLayoutAndTurnsASineIntoFiniteAudibleOutput) {
     }
   }
   // Audible: at least a hundredth of the input's energy (-20 dB) comes out.
-  if (c.finite_at_defaults) EXPECT_GT(out_energy, in_energy / 100) << "in " << in_energy << " out " << out_energy;
+  if (c.finite_at_defaults) {
+    EXPECT_GT(out_energy, in_energy / 100) << "in " << in_energy << " out " << out_energy;
+  }
   adapter.live_stop();
 }
 
