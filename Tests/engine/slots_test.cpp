@@ -86,6 +86,29 @@ TEST_F(Slots, AddSlotRunsItsChecksInOrderAndAFailureChangesNothing) {
   EXPECT_EQ(process_half(block), 0.25f);
 }
 
+TEST_F(Slots, AddSlotRestoresTheSavedStateBeforeTheSlotGoesLive) {
+  const std::string gain = test_plugin("stereo_gain.clap");
+  SharedBlock block = prepareBlock();
+  Json with_state = add_slot(1, gain);
+  with_state["state"] = {{{"id", "clap-state"}, {"b64", "AAAAAAAA4D8="}}};  // the gain 0.5 as a double
+  ASSERT_EQ(named(exchange(with_state), "slot-added").size(), 1u);
+  EXPECT_EQ(process_half(block), 0.25f);
+
+  // A chunk that cannot be decoded reaches the plug-in empty, which it refuses: no slot is added.
+  Json broken = add_slot(2, gain);
+  broken["state"] = {{{"id", "clap-state"}, {"b64", "not base64!"}}};
+  auto answer = exchange(broken);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer[0]["what"], "add-slot");
+  EXPECT_TRUE(answer[0]["message"].get<std::string>().starts_with("Saved state could not be restored: ")) << answer[0];
+  EXPECT_EQ(process_half(block), 0.25f);
+
+  Json empty = add_slot(2, gain);
+  empty["state"] = Json::array();
+  ASSERT_EQ(named(exchange(empty), "slot-added").size(), 1u);
+  EXPECT_EQ(process_half(block), 0.25f);
+}
+
 TEST_F(Slots, AMonoRealPluginIsRefusedWhileLive) {
   const std::string mono = real_plugin("ZamComp.clap");
   if (mono.empty()) GTEST_SKIP() << "the zam plug-ins are not unpacked";

@@ -35,13 +35,13 @@ constexpr std::uint64_t kWaitTimeoutNs = 200'000'000;  // 0.2 s: a stopped engin
 
 using Channels = float* const*;
 
-// Real-time.
+// Real-time: copies n frames of both channels.
 void copy_frames(float* const* to, const float* left, const float* right, std::uint32_t n) {
   std::memcpy(to[0], left, n * sizeof(float));
   std::memcpy(to[1], right, n * sizeof(float));
 }
 
-// Real-time.
+// Real-time: adds n frames of both channels.
 void add_frames(float* const* to, Channels from, std::uint32_t n) {
   for (std::uint32_t c = 0; c < 2; ++c)
     for (std::uint32_t f = 0; f < n; ++f) to[c][f] += from[c][f];
@@ -142,7 +142,7 @@ void run_pass(AudioState& audio) {
 
 }  // namespace
 
-// Real-time (after the start-up steps, which run once per prepare).
+// Real-time: the period loop (the start-up steps before it run once per prepare).
 void run_audio_thread(AudioState& audio) {
   platform::name_current_thread("velt-engine-audio");
   const double period_seconds = static_cast<double>(audio.period_frames) / static_cast<double>(audio.rate);

@@ -15,7 +15,7 @@ constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR DAZ
 
 }  // namespace
 
-// Real-time.
+// Real-time: no system call.
 DenormalsFlushedScope::DenormalsFlushedScope() noexcept {
   std::fegetenv(&saved_);
   std::fesetenv(FE_DFL_ENV);
@@ -24,7 +24,7 @@ DenormalsFlushedScope::DenormalsFlushedScope() noexcept {
 #endif
 }
 
-// Real-time. fesetenv restores the saved MXCSR too, FTZ and DAZ included.
+// Real-time: fesetenv restores the saved MXCSR too, FTZ and DAZ included.
 DenormalsFlushedScope::~DenormalsFlushedScope() { std::fesetenv(&saved_); }
 
 }  // namespace velt::platform

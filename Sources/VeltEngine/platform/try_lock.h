@@ -13,7 +13,7 @@ class TryLock {
  public:
   // Real-time: never blocks.
   bool try_lock() noexcept { return !held_.test_and_set(std::memory_order_acquire); }
-  // Real-time.
+  // Real-time: one atomic store.
   void unlock() noexcept { held_.clear(std::memory_order_release); }
 
   // Main thread only: waits until the audio thread's current period is over.
