@@ -5,11 +5,16 @@
 #include <iterator>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "vst3/vst3_adapter.h"
 
@@ -17,22 +22,31 @@ namespace {
 
 const std::filesystem::path kZamFolder = std::filesystem::path(VELT_TRIXIE_ROOT) / "usr/lib/vst3";
 
-// Every zam VST3 bundle, the channels it keeps after being asked for stereo, and whether its output is
-// finite at its default settings: ZamEQ2 writes NaN at its defaults in its CLAP build as well, so that is
-// the plug-in's own behaviour (the engine's non-finite check catches it).
+// Every zam VST3 bundle, the channels it keeps after being asked for stereo, whether its output is finite
+// at its default settings, and whether it leaves memory behind when it is unloaded. ZamEQ2 writes NaN at
+// its defaults and ZamHeadX2 and ZamVerb leave 1353 allocations of their convolution engines behind, in
+// their CLAP builds as well: that is the plug-ins' own doing (the engine's non-finite check catches the
+// NaN; the leak sanitizer is told to overlook those plug-ins' allocations).
 struct ZamCase {
   std::string bundle;
   std::uint32_t channels;
   bool finite_at_defaults = true;
+  bool leaks_at_unload = false;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+using LeakDisabler = __lsan::ScopedDisabler;
+#else
+struct LeakDisabler {};
+#endif
 
 void PrintTo(const ZamCase& c, std::ostream* os) { *os << c.bundle; }
 
 const ZamCase kZamCases[] = {
     {"ZaMaximX2", 2},  {"ZaMultiComp", 1},  {"ZaMultiCompX2", 2}, {"ZamAutoSat", 1}, {"ZamComp", 1},
     {"ZamCompX2", 2},  {"ZamDelay", 1},     {"ZamDynamicEQ", 1},  {"ZamEQ2", 1, false},     {"ZamGEQ31", 1},
-    {"ZamGate", 1},    {"ZamGateX2", 2},    {"ZamGrains", 1},     {"ZamHeadX2", 2},  {"ZamPhono", 1},
-    {"ZamTube", 1},    {"ZamVerb", 2},
+    {"ZamGate", 1},    {"ZamGateX2", 2},    {"ZamGrains", 1},     {"ZamHeadX2", 2, true, true},  {"ZamPhono", 1},
+    {"ZamTube", 1},    {"ZamVerb", 2, true, true},
 };
 
 TEST(ZamBundles, TheTableNamesEveryInstalledBundle) {
@@ -52,6 +66,8 @@ class ZamLive : public ::testing::TestWithParam<ZamCase> {};
 
 TEST_P(ZamLive, KeepsItsLayoutAndTurnsASineIntoFiniteAudibleOutput) {
   const ZamCase& c = GetParam();
+  std::optional<LeakDisabler> overlook_leaks;
+  if (c.leaks_at_unload) overlook_leaks.emplace();
   mosk::Vst3Adapter adapter;
   const mosk::LoadStatus loaded = adapter.load((kZamFolder / (c.bundle + ".vst3")).string(), "");
   ASSERT_TRUE(loaded.ok) << loaded.error.message;
