@@ -70,14 +70,17 @@ int main() {
     if (floor) floor_ns.push_back(*floor);
   }
 
+  auto floor = bench::summarize(floor_ns);
   auto ready = bench::summarize(ready_ns);
   auto scan = bench::summarize(scan_ns);
   bench::print_header("Start-up, no display");
-  bench::print_row("/bin/true: start to exit (floor)", bench::summarize(floor_ns), 1e6, "ms");
+  bench::print_row("/bin/true: start to exit (floor)", floor, 1e6, "ms");
   bench::print_row("velt-engine: start to ready event", ready, 1e6, "ms");
   bench::print_row("velt-engine --scan-one ZamCompX2.clap: to exit", scan, 1e6, "ms");
   std::printf("  %-44s %9.2f ms goal <= 20 ms: %s\n", "engine start median", ready.median_ns / 1e6,
               ready.median_ns <= 20e6 ? "met" : "NOT met");
+  std::printf("  %-44s %9.2f ms (median above the /bin/true floor)\n", "engine start beyond any process start",
+              (ready.median_ns - floor.median_ns) / 1e6);
   if (scan_failed) {
     std::printf("  scan worker: velt-engine --scan-one %s failed (see its message above)\n", plugin.c_str());
     return 1;
