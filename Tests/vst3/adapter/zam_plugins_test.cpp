@@ -1,6 +1,8 @@
 // The real zam VST3 plug-ins (Debian's zam-plugins, unpacked under VELT_TRIXIE_ROOT), loaded in process:
 // identity and layout of each; for the stereo ones the parameter table, the plug-in's own
 // text <-> value round trip, and a state round trip into a fresh adapter.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -53,7 +55,18 @@ std::vector<std::string> installed_bundles() {
   return names;
 }
 
+// ZamVerb and ZamHeadX2 allocate process-wide buffers when their module loads and never free them, not
+// even in ModuleExit. The test keeps every zam module resident with a handle of its own, so that those
+// buffers stay reachable and the leak checker of sanitizer builds does not count the plug-ins' own leak
+// against the adapter (which does call ModuleExit and close the module).
+void keep_module_resident(const std::string& name) {
+  static std::vector<void*> handles;
+  const std::string so = (kZamFolder / (name + ".vst3") / "Contents" / "x86_64-linux" / (name + ".so")).string();
+  if (void* handle = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL)) handles.push_back(handle);
+}
+
 std::unique_ptr<mosk::Vst3Adapter> load_zam(const std::string& name) {
+  keep_module_resident(name);
   auto adapter = std::make_unique<mosk::Vst3Adapter>();
   const mosk::LoadStatus status = adapter->load((kZamFolder / (name + ".vst3")).string(), "");
   EXPECT_TRUE(status.ok) << name << ": " << status.error.message;
@@ -100,6 +113,7 @@ TEST_P(ZamVst3Plugin, LoadsWithItsIdentityAndReportsItsBuses) {
   // Loading by its uid in lower case selects the same class.
   std::string lower = id.uid;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  keep_module_resident(z.bundle);
   mosk::Vst3Adapter again;
   ASSERT_TRUE(again.load((kZamFolder / (z.bundle + ".vst3")).string(), lower).ok);
   EXPECT_EQ(again.identity().uid, id.uid);
