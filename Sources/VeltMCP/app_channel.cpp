@@ -16,8 +16,8 @@ namespace {
 constexpr std::size_t kMaxSocketPathBytes = 103;
 constexpr std::size_t kReadChunkBytes = 65536;
 
-std::unexpected<Failure> fail(std::string_view message, bool appReached) {
-  return std::unexpected(Failure{std::string(message), appReached});
+std::unexpected<Failure> fail(std::string_view message, bool appAnswered = false) {
+  return std::unexpected(Failure{std::string(message), appAnswered});
 }
 
 void setTimeouts(int fd, std::chrono::milliseconds timeout) {
@@ -46,28 +46,28 @@ std::string readReply(int fd) {
 
 Reply AppChannel::ask(std::string_view op, Json args) const {
   UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid()) return fail(kNotRunning, false);
+  if (!fd.valid()) return fail(kNotRunning);
 
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (socketPath_.size() > kMaxSocketPathBytes) return fail(kNotRunning, false);
+  if (socketPath_.size() > kMaxSocketPathBytes) return fail(kNotRunning);
   std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
   if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return fail(kNotRunning, false);
+    return fail(kNotRunning);
   setTimeouts(fd.get(), timeout_);
 
   const Json request = {{"v", 1}, {"id", 1}, {"op", op}, {"args", std::move(args)}};
   std::optional<std::string> line = writeJson(request);
-  if (!line) return fail("The request could not be written.", true);
+  if (!line) return fail("The request could not be written.");
   line->push_back('\n');
   // One send; MSG_NOSIGNAL keeps a closed peer from raising SIGPIPE.
   if (send(fd.get(), line->data(), line->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line->size()))
-    return fail("Velt did not take the request.", true);
+    return fail("Velt did not take the request.");
 
   const std::string reply = readReply(fd.get());
   const std::string_view firstLine = std::string_view(reply).substr(0, reply.find('\n'));
   Json answer = Json::parse(firstLine, nullptr, false);
-  if (!answer.is_object()) return fail("Velt did not answer in time.", true);
+  if (!answer.is_object()) return fail("Velt did not answer in time.");
   if (const auto error = answer.find("error"); error != answer.end() && error->is_string())
     return fail(error->get_ref<const std::string&>(), true);
   if (const auto result = answer.find("result"); result != answer.end()) return std::move(*result);

@@ -11,11 +11,11 @@
 
 namespace velt::mcp {
 
-// Why a request got no result: the message the agent is shown, and whether the app was reached
-// at all (a connection was made), which tells a running app from one that is not there.
+// Why a request got no result: the message the agent is shown, and whether the app itself answered
+// (with an error), which proves it runs.
 struct Failure {
   std::string message;
-  bool appReached = false;
+  bool appAnswered = false;
 };
 
 // The outcome of one request: the app's result, any JSON value, or a failure.

@@ -22,9 +22,9 @@ Reply openVelt(const AppChannel& channel, const std::filesystem::path& programPa
   const auto bundle = enclosingAppBundle(programPath);
   if (!bundle) return fail("This helper is not inside Velt.app, so it cannot open Velt.");
 
-  // Starting the executable again would run a second copy of an app that is already there (it took
-  // the connection but did not answer status), so it is started only when nothing listens.
-  if (!first.error().appReached) {
+  // An app that answered, if only with an error, is running: starting its executable again would
+  // run a second copy of it, so then it is only asked again below.
+  if (!first.error().appAnswered) {
     if (const auto launched = launchApp(*bundle); !launched)
       return fail("Velt could not be opened: " + launched.error());
   }

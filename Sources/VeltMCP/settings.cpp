@@ -50,8 +50,9 @@ std::filesystem::path ownProgramPath(const char* argv0) {
 }  // namespace
 
 std::string resolveSocketPath() {
+  // Like every reader of the XDG folders, a relative XDG_DATA_HOME is taken as not set.
   std::string folder(environment("XDG_DATA_HOME"));
-  if (folder.empty()) folder = homeFolder() + "/.local/share";
+  if (!folder.starts_with('/')) folder = homeFolder() + "/.local/share";
   if (folder.back() != '/') folder += '/';
   return folder + "Velt/agent.sock";
 }

@@ -22,7 +22,8 @@ struct Settings {
   static Settings fromEnvironment(const char* argv0);
 };
 
-// $XDG_DATA_HOME, else $HOME/.local/share (HOME from the user database when unset), plus "Velt/agent.sock".
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share (HOME from the user database
+// when unset), plus "Velt/agent.sock".
 std::string resolveSocketPath();
 
 }  // namespace velt::mcp

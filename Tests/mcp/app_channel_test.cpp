@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace velt::mcp::testing {
 namespace {
 
@@ -71,6 +73,17 @@ TEST(AppChannel, ASocketPathLongerThan103BytesCountsAsNotRunningEvenWhileTheAppR
     ASSERT_TRUE(app.listening()) << home.socketPath();
     McpServer server(home);
     EXPECT_EQ(outcomeOf(server.callTool("status")), c.outcome) << c.pathBytes << " bytes";
+  }
+}
+
+TEST(AppChannel, FindsTheSocketUnderHomeWhenXdgDataHomeIsUnsetOrRelative) {
+  for (const std::optional<std::string>& xdgDataHome : {std::optional<std::string>(), std::optional<std::string>("relative/data")}) {
+    TestHome home(".local/share");
+    StandinApp app(home, {R"(reply {"result":"reached"})"}, {{"XDG_DATA_HOME", std::nullopt}});
+    ASSERT_TRUE(app.listening());
+    ASSERT_TRUE(std::filesystem::exists(home.root() / ".local/share/Velt/agent.sock"));
+    McpServer server(home, {{"XDG_DATA_HOME", xdgDataHome}});
+    EXPECT_EQ(outcomeOf(server.callTool("status")), (ToolOutcome{"reached", false})) << xdgDataHome.value_or("unset");
   }
 }
 

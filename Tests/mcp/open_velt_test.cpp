@@ -56,11 +56,16 @@ TEST_F(OpenVeltTest, OutsideAnAppBundleFailsAtOnceWhenTheAppIsNotRunning) {
 }
 
 TEST_F(OpenVeltTest, StartsTheBundlesExecutableAndAnswersWithItsStatus) {
-  home.writeScript({kFirstStatus, kSecondStatus});
-  const Json result = openVelt(makeAppBundle(home.root(), "Velt Stand-in"));
-  EXPECT_FALSE(resultIsError(result)) << resultText(result);
-  EXPECT_EQ(resultText(result), R"({"state":"Processing"})");
-  EXPECT_EQ(home.receivedRequests(), (std::vector<Json>{kStatusRequest, kStatusRequest}));
+  for (const PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+    const fs::path parent = home.root() / (format == PlistFormat::Xml ? "xml" : "binary");
+    home.writeScript({kFirstStatus, kSecondStatus});
+    const Json result = openVelt(makeAppBundle(parent, "Velt Stand-in", format));
+    EXPECT_FALSE(resultIsError(result)) << resultText(result);
+    EXPECT_EQ(resultText(result), R"({"state":"Processing"})");
+    EXPECT_EQ(home.receivedRequests(), (std::vector<Json>{kStatusRequest, kStatusRequest}));
+    ASSERT_TRUE(home.waitForStandinToEnd());
+    fs::remove(home.root() / "requests.log");
+  }
 }
 
 TEST_F(OpenVeltTest, WaitsForAnAppThatStartsSlowly) {

@@ -1,9 +1,12 @@
 #include "mcp_harness.h"
 
+#include <plist/plist.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 namespace velt::mcp::testing {
@@ -64,22 +67,50 @@ std::vector<Json> TestHome::receivedRequests() const {
   return requests;
 }
 
-StandinApp::StandinApp(const TestHome& home, const std::vector<std::string>& steps)
-    : process_((home.writeScript(steps), standinAppProgram()), environmentWith(home.environment())) {
+bool TestHome::waitForStandinToEnd() const {
+  for (int check = 0; check < 6000; ++check) {
+    if (!fs::exists(root_ / "standin.pid")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+StandinApp::StandinApp(const TestHome& home, const std::vector<std::string>& steps, const Environment& extra)
+    : process_((home.writeScript(steps), standinAppProgram()), environmentWith(home.environment(extra))) {
   listening_ = process_.readLine() == "ready";
 }
 
-fs::path makeAppBundle(const fs::path& parent, const std::string& executableName) {
+namespace {
+
+void writeBinaryInfoPlist(const fs::path& file, const std::string& executableName) {
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "CFBundleIdentifier", plist_new_string("app.velt.test"));
+  plist_dict_set_item(root, "CFBundleExecutable", plist_new_string(executableName.c_str()));
+  char* data = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root, &data, &length);
+  std::ofstream(file, std::ios::binary).write(data, length);
+  plist_to_bin_free(data);
+  plist_free(root);
+}
+
+void writeXmlInfoPlist(const fs::path& file, const std::string& executableName) {
+  std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                         "<plist version=\"1.0\">\n<dict>\n"
+                         "  <key>CFBundleIdentifier</key>\n  <string>app.velt.test</string>\n"
+                         "  <key>CFBundleExecutable</key>\n  <string>"
+                      << executableName << "</string>\n</dict>\n</plist>\n";
+}
+
+}  // namespace
+
+fs::path makeAppBundle(const fs::path& parent, const std::string& executableName, PlistFormat format) {
   const fs::path contents = parent / "Velt.app" / "Contents";
   fs::create_directories(contents / "MacOS");
   fs::create_directories(contents / "Helpers");
-  std::ofstream(contents / "Info.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-         "<plist version=\"1.0\">\n<dict>\n"
-         "  <key>CFBundleIdentifier</key>\n  <string>app.velt.test</string>\n"
-         "  <key>CFBundleExecutable</key>\n  <string>"
-      << executableName << "</string>\n</dict>\n</plist>\n";
+  if (format == PlistFormat::Binary) writeBinaryInfoPlist(contents / "Info.plist", executableName);
+  else writeXmlInfoPlist(contents / "Info.plist", executableName);
   fs::copy_file(standinAppProgram(), contents / "MacOS" / executableName);
   fs::copy_file(veltMcpProgram(), contents / "Helpers" / "velt-mcp");
   return contents / "Helpers" / "velt-mcp";

@@ -43,6 +43,9 @@ class TestHome {
   void writeScript(const std::vector<std::string>& steps) const;
   // The requests the stand-in app received, each parsed.
   std::vector<Json> receivedRequests() const;
+  // Waits until a stand-in app started from this home (by the test or by velt-mcp) has come to its
+  // regular end, its socket gone; false if it is still there after a minute.
+  bool waitForStandinToEnd() const;
 
  private:
   std::filesystem::path root_;
@@ -52,7 +55,7 @@ class TestHome {
 // The stand-in app started by the test itself, listening once the constructor returns.
 class StandinApp {
  public:
-  StandinApp(const TestHome& home, const std::vector<std::string>& steps);
+  StandinApp(const TestHome& home, const std::vector<std::string>& steps, const Environment& extra = {});
   bool listening() const { return listening_; }
   // Waits for the stand-in to end after its script is used up.
   int wait() { return process_.wait(); }
@@ -65,7 +68,9 @@ class StandinApp {
 // An app bundle tree under `parent`: Velt.app/Contents/Info.plist naming `executableName`,
 // Contents/MacOS/<executableName> (a copy of the stand-in app) and Contents/Helpers/velt-mcp (a copy
 // of the real one). Returns the path of that velt-mcp.
-std::filesystem::path makeAppBundle(const std::filesystem::path& parent, const std::string& executableName = "Velt");
+enum class PlistFormat { Xml, Binary };
+std::filesystem::path makeAppBundle(const std::filesystem::path& parent, const std::string& executableName = "Velt",
+                                    PlistFormat format = PlistFormat::Xml);
 
 // velt-mcp running as a child process with the given home.
 class McpServer {
