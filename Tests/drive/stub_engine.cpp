@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -28,11 +29,13 @@ namespace {
 using Json = nlohmann::json;
 constexpr int kChannel = 3;
 
+// Like the engine: a failed write drops the rest of that event (the driver may have closed its end).
 void write_all(std::string bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(kChannel, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) std::exit(3);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
 }
@@ -106,6 +109,7 @@ void handle(const Json& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
   const char* tag = std::getenv("STUB_TAG");
   send({{"event", "ready"}, {"argv0", argc > 0 ? argv[0] : ""}, {"tag", tag ? tag : ""}, {"fds", open_descriptors()}});
   std::string pending;
