@@ -1,8 +1,8 @@
 #include "vst3/vstpreset_file.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace mosk::vst3host {
 
@@ -57,10 +57,15 @@ std::expected<OpaqueState, Error> parse_vstpreset(const std::vector<std::uint8_t
 }
 
 std::expected<std::vector<std::uint8_t>, Error> read_preset_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected(make_error(ExitCode::PLUGIN_STATE_FAILED, "Cannot read the preset file."));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::unexpected(make_error(ExitCode::PLUGIN_STATE_FAILED, "Cannot read the preset file."));
+  const auto unreadable = [] { return make_error(ExitCode::PLUGIN_STATE_FAILED, "Cannot read the preset file."); };
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::unexpected(unreadable());
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[64 * 1024];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  if (std::ferror(file.get()) != 0) return std::unexpected(unreadable());  // e.g. a folder
   return bytes;
 }
 

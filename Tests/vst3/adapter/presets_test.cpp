@@ -154,6 +154,7 @@ TEST_F(Vst3Presets, ReportsUnreadableMalformedAndComponentlessPresetFiles) {
   };
   const Case cases[] = {
       {"file:" + (home_ / "missing.vstpreset").string(), "Cannot read the preset file."},
+      {"file:" + home_.string(), "Cannot read the preset file."},  // a folder
       {"file:" + write_preset("Short.vstpreset", short_file).string(), "The preset file is not a VST3 preset."},
       {"file:" + write_preset("Info.vstpreset", velt_test::preset_file({{"Info", {'x'}}})).string(),
        "State file has no VST3 component chunk."},
