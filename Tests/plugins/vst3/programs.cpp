@@ -21,15 +21,15 @@ void defaults(VstProbe& p) {
 }
 }  // namespace
 
-const BundleSpec& bundle_spec() {
-  static const ClassSpec classes[] = {
+const BundleDescription& bundle_description() {
+  static const ClassDescription classes[] = {
       {INLINE_UID(0x7E57000D, 0x00000000, 0x00000000, 0x00000001), "Audio Module Class", "Programs", "Fx", "",
        Role::component},
       {INLINE_UID(0x7E57000D, 0x00000000, 0x00000000, 0x00000002), "Component Controller Class", "Programs controller",
        "", "", Role::controller},
   };
-  static const BundleSpec spec{"Velt Test", classes, 2, defaults};
-  return spec;
+  static const BundleDescription bundle{"Velt Test", classes, 2, defaults};
+  return bundle;
 }
 
 }  // namespace velt_test

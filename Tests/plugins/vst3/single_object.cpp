@@ -3,13 +3,13 @@
 
 namespace velt_test {
 
-const BundleSpec& bundle_spec() {
-  static const ClassSpec classes[] = {
+const BundleDescription& bundle_description() {
+  static const ClassDescription classes[] = {
       {INLINE_UID(0x7E570004, 0x00000000, 0x00000000, 0x00000001), "Audio Module Class", "Single Object", "Fx",
        "", Role::single_object},
   };
-  static const BundleSpec spec{"Velt Test", classes, 1, add_standard_params};
-  return spec;
+  static const BundleDescription bundle{"Velt Test", classes, 1, add_standard_params};
+  return bundle;
 }
 
 }  // namespace velt_test

@@ -37,31 +37,31 @@ class Factory final : public IPluginFactory2 {
   tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override {
     if (info == nullptr) return kInvalidArgument;
     *info = PFactoryInfo{};
-    copy_text(info->vendor, PFactoryInfo::kNameSize, bundle_spec().factory_vendor);
+    copy_text(info->vendor, PFactoryInfo::kNameSize, bundle_description().factory_vendor);
     return kResultOk;
   }
-  int32 PLUGIN_API countClasses() override { return bundle_spec().class_count; }
+  int32 PLUGIN_API countClasses() override { return bundle_description().class_count; }
 
   tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
-    const ClassSpec* spec = classAt(index);
-    if (spec == nullptr || info == nullptr) return kInvalidArgument;
-    std::memcpy(info->cid, spec->cid, sizeof(TUID));
+    const ClassDescription* described = classAt(index);
+    if (described == nullptr || info == nullptr) return kInvalidArgument;
+    std::memcpy(info->cid, described->cid, sizeof(TUID));
     info->cardinality = PClassInfo::kManyInstances;
-    copy_text(info->category, PClassInfo::kCategorySize, spec->category);
-    copy_text(info->name, PClassInfo::kNameSize, spec->name);
+    copy_text(info->category, PClassInfo::kCategorySize, described->category);
+    copy_text(info->name, PClassInfo::kNameSize, described->name);
     return kResultOk;
   }
 
   tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
-    const ClassSpec* spec = classAt(index);
-    if (spec == nullptr || info == nullptr) return kInvalidArgument;
+    const ClassDescription* described = classAt(index);
+    if (described == nullptr || info == nullptr) return kInvalidArgument;
     std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, spec->cid, sizeof(TUID));
+    std::memcpy(info->cid, described->cid, sizeof(TUID));
     info->cardinality = PClassInfo::kManyInstances;
-    copy_text(info->category, PClassInfo::kCategorySize, spec->category);
-    copy_text(info->name, PClassInfo::kNameSize, spec->name);
-    copy_text(info->subCategories, PClassInfo2::kSubCategoriesSize, spec->sub_categories);
-    copy_text(info->vendor, PClassInfo2::kVendorSize, spec->vendor);
+    copy_text(info->category, PClassInfo::kCategorySize, described->category);
+    copy_text(info->name, PClassInfo::kNameSize, described->name);
+    copy_text(info->subCategories, PClassInfo2::kSubCategoriesSize, described->sub_categories);
+    copy_text(info->vendor, PClassInfo2::kVendorSize, described->vendor);
     copy_text(info->version, PClassInfo2::kVersionSize, "1.2.3");
     copy_text(info->sdkVersion, PClassInfo2::kVersionSize, "VST 3.7.10");
     return kResultOk;
@@ -70,11 +70,11 @@ class Factory final : public IPluginFactory2 {
   tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override {
     if (obj == nullptr) return kInvalidArgument;
     *obj = nullptr;
-    const BundleSpec& spec = bundle_spec();
-    for (int i = 0; i < spec.class_count; ++i) {
-      if (std::memcmp(spec.classes[i].cid, cid, sizeof(TUID)) != 0) continue;
-      if (spec.classes[i].role == Role::other) return kResultFalse;
-      auto* object = new PluginObject(spec.classes[i].role);
+    const BundleDescription& bundle = bundle_description();
+    for (int i = 0; i < bundle.class_count; ++i) {
+      if (std::memcmp(bundle.classes[i].cid, cid, sizeof(TUID)) != 0) continue;
+      if (bundle.classes[i].role == Role::other) return kResultFalse;
+      auto* object = new PluginObject(bundle.classes[i].role);
       const tresult result = object->queryInterface(reinterpret_cast<const char*>(iid), obj);
       object->release();
       return result == kResultOk ? kResultOk : kNoInterface;
@@ -84,9 +84,9 @@ class Factory final : public IPluginFactory2 {
 
  private:
   ~Factory() = default;
-  const ClassSpec* classAt(int32 index) const {
-    const BundleSpec& spec = bundle_spec();
-    return index >= 0 && index < spec.class_count ? &spec.classes[index] : nullptr;
+  const ClassDescription* classAt(int32 index) const {
+    const BundleDescription& bundle = bundle_description();
+    return index >= 0 && index < bundle.class_count ? &bundle.classes[index] : nullptr;
   }
   std::atomic<int32> refs_{1};
 };
@@ -118,7 +118,7 @@ SMTG_EXPORT_SYMBOL velt_test::VstProbe* velt_vst3_probe() { return &velt_test::g
 
 SMTG_EXPORT_SYMBOL void velt_vst3_probe_reset() {
   velt_test::g_probe = velt_test::VstProbe{};
-  if (velt_test::bundle_spec().defaults != nullptr) velt_test::bundle_spec().defaults(velt_test::g_probe);
+  if (velt_test::bundle_description().defaults != nullptr) velt_test::bundle_description().defaults(velt_test::g_probe);
 }
 
 SMTG_EXPORT_SYMBOL std::int32_t velt_vst3_restart_component(std::int32_t flags) {

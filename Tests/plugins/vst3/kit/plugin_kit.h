@@ -18,7 +18,7 @@ enum class Role {
   other,          // listed by the factory but never created
 };
 
-struct ClassSpec {
+struct ClassDescription {
   Steinberg::TUID cid;
   const char* category;
   const char* name;
@@ -27,15 +27,15 @@ struct ClassSpec {
   Role role;
 };
 
-struct BundleSpec {
+struct BundleDescription {
   const char* factory_vendor;
-  const ClassSpec* classes;
+  const ClassDescription* classes;
   int class_count;
   void (*defaults)(VstProbe& probe);  // may be null
 };
 
 // Defined once by each test plug-in.
-const BundleSpec& bundle_spec();
+const BundleDescription& bundle_description();
 
 // The parameter set most plug-ins share: Gain (id 0, continuous), Mode (id 1, 3 steps over 0..2),
 // Bypass (id 2, 1 step). All automatable.

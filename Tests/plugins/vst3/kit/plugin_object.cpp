@@ -122,10 +122,10 @@ tresult PLUGIN_API PluginObject::terminate() {
 
 tresult PLUGIN_API PluginObject::getControllerClassId(TUID classId) {
   if (role_ != Role::component) return kResultFalse;
-  const BundleSpec& spec = bundle_spec();
-  for (int i = 0; i < spec.class_count; ++i) {
-    if (spec.classes[i].role == Role::controller) {
-      std::memcpy(classId, spec.classes[i].cid, sizeof(TUID));
+  const BundleDescription& bundle = bundle_description();
+  for (int i = 0; i < bundle.class_count; ++i) {
+    if (bundle.classes[i].role == Role::controller) {
+      std::memcpy(classId, bundle.classes[i].cid, sizeof(TUID));
       return kResultOk;
     }
   }
