@@ -41,7 +41,8 @@ build_and_test "tests" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_SANITIZE=O
 # Under the sanitizers. Leak detection stays on for our code; the plug-ins we load but did not write
 # (the zam plug-ins and the libraries they pull in) are covered by Tools/lsan.supp.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$(pwd)/Tools/lsan.supp:print_suppressions=0"
+LSAN_OPTIONS="suppressions=$PWD/Tools/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_and_test "tests under ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON
 
