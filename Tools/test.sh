@@ -36,7 +36,9 @@ build_and_test() {
   summaries+=("$name: ${summary:-no ctest summary (see $log)}")
 }
 
-build_and_test "tests" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_SANITIZE=OFF
+# Optimised, without debug information: the same code as RelWithDebInfo, built about a third faster.
+build_and_test "tests" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_SANITIZE=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 
 # Under the sanitizers. Leak detection stays on for our code; the plug-ins we load but did not write
 # (the zam plug-ins and the libraries they pull in) are covered by Tools/lsan.supp.
@@ -44,7 +46,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 LSAN_OPTIONS="suppressions=$PWD/Tools/lsan.supp:print_suppressions=0"
 export LSAN_OPTIONS
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-build_and_test "tests under ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON
+# Line tables (-g1) are all the sanitizers need for file:line in their reports.
+build_and_test "tests under ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 
 echo
 echo "=== summary"
