@@ -159,6 +159,32 @@ TEST(Vst3ModuleLoading, FailsWithoutCallingModuleExitWhenModuleEntryReturnsFalse
   EXPECT_EQ(plugin.probe().module_exit_calls, 0);
 }
 
+TEST(Vst3ModuleLoading, FailsAndUnloadsWhenNoComponentCanBeMadeOrInitialised) {
+  struct Case {
+    const char* plugin;
+    void (*shape)(velt_test::VstProbe&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no_effect", [](velt_test::VstProbe&) {}, "The factory advertises no audio-effect class."},
+      {"test_effect", [](velt_test::VstProbe& p) { p.component_creation_fails = true; },
+       "createInstance() failed for the component class."},
+      {"test_effect", [](velt_test::VstProbe& p) { p.component_initialize_fails = true; },
+       "IComponent::initialize() failed."},
+  };
+  for (const Case& c : cases) {
+    TestPlugin plugin(c.plugin);
+    c.shape(plugin.probe());
+    mosk::Vst3Adapter adapter;
+    const mosk::LoadStatus status = adapter.load(plugin.bundle(), "");
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(status.error.code, ExitCode::PLUGIN_LOAD_FAILED);
+    EXPECT_EQ(status.error.message, c.message);
+    EXPECT_EQ(plugin.probe().module_exit_calls, 1) << c.message;
+    EXPECT_EQ(adapter.identity().uid, "");
+  }
+}
+
 TEST(Vst3ModuleLoading, LoadsAndUnloadsAModuleWithoutModuleExit) {
   TestPlugin plugin("no_exit");
   {
@@ -191,6 +217,7 @@ TEST_F(Vst3BundleFiles, AcceptsAPlainSharedObjectNamedLikeABundle) {
 TEST_F(Vst3BundleFiles, ReportsEachKindOfUnloadablePath) {
   std::filesystem::create_directories(dir_ / "Empty.vst3" / "Contents");
   std::ofstream(dir_ / "Text.vst3") << "not a module";
+  const std::string library = velt_test::vst3_test_bundle("not_a_plugin");  // loadable, no entry points
   struct Case {
     std::string path;
     ExitCode code;
@@ -202,6 +229,8 @@ TEST_F(Vst3BundleFiles, ReportsEachKindOfUnloadablePath) {
       {missing, ExitCode::PLUGIN_NOT_FOUND, "Plugin path does not exist: " + missing},
       {empty, ExitCode::PLUGIN_LOAD_FAILED, "Path is not a loadable Linux bundle: " + empty},
       {(dir_ / "Text.vst3").string(), ExitCode::PLUGIN_LOAD_FAILED, "Failed to load the bundle executable."},
+      {library, ExitCode::PLUGIN_LOAD_FAILED,
+       "Bundle does not export the VST3 entry points (ModuleEntry / GetPluginFactory)."},
   };
   for (const Case& c : cases) {
     mosk::Vst3Adapter adapter;

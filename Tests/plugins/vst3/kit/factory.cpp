@@ -74,6 +74,7 @@ class Factory final : public IPluginFactory2 {
     for (int i = 0; i < bundle.class_count; ++i) {
       if (std::memcmp(bundle.classes[i].cid, cid, sizeof(TUID)) != 0) continue;
       if (bundle.classes[i].role == Role::other) return kResultFalse;
+      if (bundle.classes[i].role != Role::controller && velt_vst3_probe()->component_creation_fails) return kResultFalse;
       auto* object = new PluginObject(bundle.classes[i].role);
       const tresult result = object->queryInterface(reinterpret_cast<const char*>(iid), obj);
       object->release();

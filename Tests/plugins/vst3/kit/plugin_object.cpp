@@ -98,7 +98,7 @@ tresult PLUGIN_API PluginObject::initialize(FUnknown*) {
     return probe().controller_initialize_fails ? kResultFalse : kResultOk;
   }
   ++probe().component_initialize_calls;
-  return kResultOk;
+  return probe().component_initialize_fails ? kResultFalse : kResultOk;
 }
 
 tresult PLUGIN_API PluginObject::terminate() {

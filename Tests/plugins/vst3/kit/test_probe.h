@@ -55,6 +55,8 @@ struct VstProbe {
   // ---- knobs (set before load; reset to the bundle's defaults by velt_vst3_probe_reset) ----
   bool module_entry_result = true;
   bool controller_initialize_fails = false;
+  bool component_creation_fails = false;    // the factory refuses to create the component class
+  bool component_initialize_fails = false;
   bool controller_has_unit_info = true;
   std::int32_t component_state_bytes = -1;  // -1: the parameter values; 0: getState writes nothing
   std::int32_t controller_get_state_result = 0;
