@@ -13,9 +13,15 @@ targets=$(cmake --build "$build" --target help | sed -n 's/^\(bench_[A-Za-z0-9_]
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets -- -j "${JOBS:-2}"
 
+failed=()
 for target in $targets; do
   exe=$(find "$build/Benchmarks" -type f -name "$target" -perm -u+x | head -n 1)
   echo
   echo "=== $target"
-  "$exe"
+  "$exe" || failed+=("$target")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo
+  echo "failed: ${failed[*]}"
+  exit 1
+fi
