@@ -20,8 +20,7 @@ failed=0
 build_and_test() {
   local name=$1 dir=$2; shift 2
   echo "=== $name: configure and build ($dir)"
-  cmake -S . -B "$dir" -G Ninja -DVELT_BENCHMARKS=OFF "$@" >/dev/null
-  if ! cmake --build "$dir" -- -j "$jobs"; then
+  if ! cmake -S . -B "$dir" -G Ninja -DVELT_BENCHMARKS=OFF "$@" >/dev/null || ! cmake --build "$dir" -- -j "$jobs"; then
     summaries+=("$name: BUILD FAILED")
     failed=1
     return
