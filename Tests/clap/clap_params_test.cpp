@@ -125,7 +125,8 @@ TEST_F(ClapParams, SteppedParametersGetOnePointPerStep) {
 
   ParameterQuery all;
   all.value_points.mode = mosk::ValuePointRequest::ALL;
-  const mosk::ParamInfo* every = find(table(all), "Twenty Five");
+  const mosk::ParameterTable all_points = table(all);
+  const mosk::ParamInfo* every = find(all_points, "Twenty Five");
   ASSERT_TRUE(every);
   ASSERT_EQ(every->value_points.size(), 25u);
   EXPECT_EQ(every->value_points[12].text, "12");

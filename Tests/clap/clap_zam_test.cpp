@@ -13,8 +13,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using clap_test::loaded;
 using clap_test::zam_plugin;
+
+// Loads a zam plug-in and keeps its module mapped until the process ends, so that the leak checker of
+// sanitizer builds can name the module that owns the plug-ins' own unreleased memory (they keep some
+// after deinit; zam_leaks.supp suppresses exactly those).
+std::unique_ptr<mosk::ClapAdapter> loaded(const std::string& path, const std::string& uid = {}) {
+  if (void* pin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pin);
+  return clap_test::loaded(path, uid);
+}
 
 constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kBlock = 128;
