@@ -17,7 +17,7 @@ using clap_test::zam_plugin;
 
 // Loads a zam plug-in and keeps its module mapped until the process ends, so that the leak checker of
 // sanitizer builds can name the module that owns the plug-ins' own unreleased memory (they keep some
-// after deinit; zam_leaks.supp suppresses exactly those).
+// after deinit; Tools/lsan.supp leaves out exactly those).
 std::unique_ptr<mosk::ClapAdapter> loaded(const std::string& path, const std::string& uid = {}) {
   if (void* pin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pin);
   return clap_test::loaded(path, uid);
