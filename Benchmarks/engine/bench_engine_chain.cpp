@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,19 @@ int main() {
   bench::print_row("velt-engine: period time (metric 19)", engine);
   bench::print_row("velt-engine: driver round trip", round_trip);
   bench::print_ratio("median ratio engine / direct", engine.median_ns / direct_summary.median_ns, 1.05);
+  // The same ratio round by round (each round runs both sides back to back), so a change in the
+  // machine's load between rounds does not tilt it.
+  std::vector<double> round_ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    auto slice = [&](const std::vector<std::uint64_t>& all) {
+      auto first = all.begin() + static_cast<std::ptrdiff_t>(round) * kPeriodsPerRound;
+      return bench::summarize(std::vector<std::uint64_t>(first, first + kPeriodsPerRound)).median_ns;
+    };
+    round_ratios.push_back(slice(engine_ns) / slice(direct_ns));
+  }
+  std::sort(round_ratios.begin(), round_ratios.end());
+  std::printf("  %-44s %9.3f    (rounds: %.3f to %.3f)\n", "median of the per-round ratios",
+              round_ratios[round_ratios.size() / 2], round_ratios.front(), round_ratios.back());
   std::printf("  (this process's real-time request: %s; the engine's audio thread asks for the same)\n",
               realtime == 0 ? "granted" : ("refused, error " + std::to_string(realtime)).c_str());
   if (failed_periods) std::printf("  WARNING: %d periods did not complete with status 0\n", failed_periods);
