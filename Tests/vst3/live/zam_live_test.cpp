@@ -1,20 +1,17 @@
 // The real zam VST3 plug-ins in a live session: every stereo one processes a test signal into finite,
 // audible output; the others are prepared with the layout they keep.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <filesystem>
 #include <numbers>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "vst3/vst3_adapter.h"
 
@@ -22,31 +19,29 @@ namespace {
 
 const std::filesystem::path kZamFolder = std::filesystem::path(VELT_TRIXIE_ROOT) / "usr/lib/vst3";
 
-// Every zam VST3 bundle, the channels it keeps after being asked for stereo, whether its output is finite
-// at its default settings, and whether it leaves memory behind when it is unloaded. ZamEQ2 writes NaN at
-// its defaults and ZamHeadX2 and ZamVerb leave 1353 allocations of their convolution engines behind, in
-// their CLAP builds as well: that is the plug-ins' own doing (the engine's non-finite check catches the
-// NaN; the leak sanitizer is told to overlook those plug-ins' allocations).
+// Every zam VST3 bundle, the channels it keeps after being asked for stereo, and whether its output is
+// finite at its default settings: ZamEQ2 writes NaN at its defaults in its CLAP build as well, so that is
+// the plug-in's own doing (the engine's non-finite check catches it).
 struct ZamCase {
   std::string bundle;
   std::uint32_t channels;
   bool finite_at_defaults = true;
-  bool leaks_at_unload = false;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-using LeakDisabler = __lsan::ScopedDisabler;
-#else
-struct LeakDisabler {};
-#endif
+// Keeps a plug-in's module mapped until the process ends, so that the leak checker of sanitizer builds
+// can name the module that owns memory the plug-in never releases (ZamHeadX2 and ZamVerb keep their
+// convolution engines; Tools/lsan.supp leaves out exactly the unpacked plug-ins' allocations).
+void keep_mapped(const std::string& module_file) {
+  if (void* pin = dlopen(module_file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pin);
+}
 
 void PrintTo(const ZamCase& c, std::ostream* os) { *os << c.bundle; }
 
 const ZamCase kZamCases[] = {
     {"ZaMaximX2", 2},  {"ZaMultiComp", 1},  {"ZaMultiCompX2", 2}, {"ZamAutoSat", 1}, {"ZamComp", 1},
     {"ZamCompX2", 2},  {"ZamDelay", 1},     {"ZamDynamicEQ", 1},  {"ZamEQ2", 1, false},     {"ZamGEQ31", 1},
-    {"ZamGate", 1},    {"ZamGateX2", 2},    {"ZamGrains", 1},     {"ZamHeadX2", 2, true, true},  {"ZamPhono", 1},
-    {"ZamTube", 1},    {"ZamVerb", 2, true, true},
+    {"ZamGate", 1},    {"ZamGateX2", 2},    {"ZamGrains", 1},     {"ZamHeadX2", 2},  {"ZamPhono", 1},
+    {"ZamTube", 1},    {"ZamVerb", 2},
 };
 
 TEST(ZamBundles, TheTableNamesEveryInstalledBundle) {
@@ -66,8 +61,7 @@ class ZamLive : public ::testing::TestWithParam<ZamCase> {};
 
 TEST_P(ZamLive, KeepsItsLayoutAndTurnsASineIntoFiniteAudibleOutput) {
   const ZamCase& c = GetParam();
-  std::optional<LeakDisabler> overlook_leaks;
-  if (c.leaks_at_unload) overlook_leaks.emplace();
+  keep_mapped((kZamFolder / (c.bundle + ".vst3") / "Contents/x86_64-linux" / (c.bundle + ".so")).string());
   mosk::Vst3Adapter adapter;
   const mosk::LoadStatus loaded = adapter.load((kZamFolder / (c.bundle + ".vst3")).string(), "");
   ASSERT_TRUE(loaded.ok) << loaded.error.message;
