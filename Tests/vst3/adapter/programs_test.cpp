@@ -114,7 +114,9 @@ TEST(Vst3Programs, RefusesToExpandCataloguesBeyondTheLimits) {
     ASSERT_FALSE(catalog.has_value()) << c.what;
     EXPECT_EQ(catalog.error().code, c.code) << c.what;
     EXPECT_EQ(catalog.error().message, c.message) << c.what;
-    if (c.lists >= 0) EXPECT_EQ(adapter->programs(false).value().list_count, static_cast<std::uint64_t>(c.lists));
+    if (c.lists >= 0) {
+      EXPECT_EQ(adapter->programs(false).value().list_count, static_cast<std::uint64_t>(c.lists));
+    }
   }
 }
 

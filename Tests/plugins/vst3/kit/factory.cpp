@@ -55,7 +55,7 @@ class Factory final : public IPluginFactory2 {
   tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
     const ClassDescription* described = classAt(index);
     if (described == nullptr || info == nullptr) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
+    *info = PClassInfo2();
     std::memcpy(info->cid, described->cid, sizeof(TUID));
     info->cardinality = PClassInfo::kManyInstances;
     copy_text(info->category, PClassInfo::kCategorySize, described->category);
