@@ -24,7 +24,10 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
     if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
   }
   for (std::size_t i = 0; i < config.plugins.size(); ++i) {
-    if (auto added = session.add_slot(static_cast<int>(i) + 1, config.plugins[i]); !added)
+    const int id = static_cast<int>(i) + 1;
+    auto saved = config.saved_states.find(id);
+    if (auto added = session.add_slot(id, config.plugins[i], saved == config.saved_states.end() ? nullptr : &saved->second);
+        !added)
       return std::unexpected(added.error());
   }
   return session;
@@ -45,9 +48,11 @@ std::expected<void, std::string> ChainSession::prepare(const SessionConfig& conf
   return {};
 }
 
-std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin) {
-  engine_.send({{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
-                {"source", "velt-drive"}});
+std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin, const Json* saved_state) {
+  Json command = {{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
+                  {"source", "velt-drive"}};
+  if (saved_state) command["state"] = *saved_state;
+  engine_.send(command);
   auto added = answer("slot-added", "add-slot", kCommandTimeout);
   if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
   slots_.push_back({id, added->value("name", ""), plugin, 0.0});
@@ -105,6 +110,30 @@ std::expected<Json, std::string> ChainSession::list_params(int slot_id, const st
 std::expected<Json, std::string> ChainSession::set_param(int slot_id, const std::string& param, const std::string& text) {
   engine_.send({{"cmd", "set-param"}, {"id", slot_id}, {"req", next_request_++}, {"param", param}, {"text", text}});
   return answer("param-set", "set-param", kCommandTimeout, "param-error");
+}
+
+std::expected<Json, std::string> ChainSession::get_state(int slot_id) {
+  engine_.send({{"cmd", "get-state"}, {"id", slot_id}});
+  auto state = answer("state", "get-state", kCommandTimeout);
+  if (!state) return std::unexpected(state.error());
+  return state->value("chunks", Json::array());
+}
+
+std::expected<void, std::string> ChainSession::restore_state(int slot_id, const Json& chunks) {
+  engine_.send({{"cmd", "restore-state"}, {"id", slot_id}, {"state", chunks}});
+  auto restored = answer("state-restored", "restore-state", kCommandTimeout);
+  if (!restored) return std::unexpected(restored.error());
+  return {};
+}
+
+std::expected<Json, std::string> ChainSession::list_presets(int slot_id) {
+  engine_.send({{"cmd", "list-presets"}, {"id", slot_id}});
+  return answer("presets", "list-presets", kCommandTimeout);
+}
+
+std::expected<Json, std::string> ChainSession::load_preset(int slot_id, const std::string& preset_id) {
+  engine_.send({{"cmd", "load-preset"}, {"id", slot_id}, {"preset", preset_id}});
+  return answer("preset-loaded", "load-preset", kCommandTimeout);
 }
 
 std::expected<void, std::string> ChainSession::close() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct SessionConfig {
   std::uint32_t period = 128;
   std::vector<PluginRef> plugins;
   bool prepare = true;  // false: slots only, no shared block and no audio thread
+  // Saved plug-in states by slot id (1 = the first plug-in): the chunk array add-slot restores.
+  std::map<int, Json> saved_states;
 };
 
 class ChainSession {
@@ -50,6 +53,15 @@ class ChainSession {
   // "set-param" by parameter id or name, with the text the plug-in reads ("-12 dB"): the param-set event.
   std::expected<Json, std::string> set_param(int slot_id, const std::string& param, const std::string& text);
 
+  // "get-state": the slot's chunk array.
+  std::expected<Json, std::string> get_state(int slot_id);
+  // "restore-state" with a chunk array.
+  std::expected<void, std::string> restore_state(int slot_id, const Json& chunks);
+  // "list-presets": the presets event.
+  std::expected<Json, std::string> list_presets(int slot_id);
+  // "load-preset": the preset-loaded event, or the plug-in's reason for refusing.
+  std::expected<Json, std::string> load_preset(int slot_id, const std::string& preset_id);
+
   // Unprepares, closes the channel and checks that the engine ends with status 0.
   std::expected<void, std::string> close();
 
@@ -60,7 +72,7 @@ class ChainSession {
  private:
   ChainSession(EngineProcess engine) : engine_(std::move(engine)) {}
   std::expected<void, std::string> prepare(const SessionConfig& config);
-  std::expected<void, std::string> add_slot(int id, const PluginRef& plugin);
+  std::expected<void, std::string> add_slot(int id, const PluginRef& plugin, const Json* saved_state);
   // Waits for `name`, or for the error event of `what` (or `error_event` with its message); says what
   // went wrong otherwise.
   std::expected<Json, std::string> answer(const std::string& name, const std::string& what, Millis timeout,

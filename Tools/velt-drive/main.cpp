@@ -23,6 +23,8 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"render", "process a WAV file or a generated test signal through a chain of plug-ins", run_render},
     {"params", "list a plug-in's parameters, optionally after setting some", run_params},
+    {"state", "save a plug-in's state to a file, after settings or a preset (render --state gives it back)", run_state},
+    {"presets", "list a plug-in's presets, or load one", run_presets},
 };
 
 void print_usage(std::FILE* to) {

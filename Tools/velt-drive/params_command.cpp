@@ -3,6 +3,7 @@
 
 #include "chain_session.h"
 #include "command_line.h"
+#include "settings.h"
 #include "subcommands.h"
 
 namespace velt::drive {
@@ -34,33 +35,23 @@ void print_parameter(const Json& p) {
 
 }  // namespace
 
-// Splits "NAME=TEXT" at its first '='.
-std::expected<std::pair<std::string, std::string>, std::string> parse_assignment(const std::string& text) {
-  auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) return std::unexpected("expected PARAM=TEXT, not \"" + text + "\"");
-  return std::pair{text.substr(0, eq), text.substr(eq + 1)};
-}
-
 int run_params(std::span<const std::string> arg_list) {
   auto args = parse_args(arg_list, kOptions);
   if (args && args->flag("help")) return std::fputs(kUsage, stdout), kExitOk;
   if (!args) return fail("params", args.error() + "\n" + kUsage, kExitUsage);
   if (args->positional().size() != 1) return fail("params", std::string("name one plug-in\n") + kUsage, kExitUsage);
+  auto assignments = parse_assignments(args->all("set"));
+  if (!assignments) return fail("params", assignments.error(), kExitUsage);
 
   SessionConfig config;
   config.engine_path = args->value("engine").value_or(default_engine_path());
   config.plugins.push_back(parse_plugin_ref(args->positional()[0]));
   // Changes reach a plug-in with the next processed period, so settings need a prepared engine.
-  config.prepare = !args->all("set").empty();
+  config.prepare = !assignments->empty();
   auto session = ChainSession::open(config);
   if (!session) return fail("params", session.error());
 
-  for (const auto& assignment : args->all("set")) {
-    auto pair = parse_assignment(assignment);
-    if (!pair) return fail("params", pair.error(), kExitUsage);
-    auto set = session->set_param(1, pair->first, pair->second);
-    if (!set) return fail("params", "set " + pair->first + ": " + set.error());
-  }
+  if (auto set = apply_assignments(*session, 1, *assignments); !set) return fail("params", set.error());
   if (config.prepare && !session->block().run_period(config.period))
     return fail("params", "the engine did not complete a period");
   auto listed = session->list_params(1, args->value("search").value_or(""));

@@ -1,13 +1,14 @@
 // velt-drive render: a WAV file or the generated test signal through a chain of plug-ins inside
 // velt-engine, period by period over the shared block, into a WAV file.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "chain_session.h"
+#include "chunk_file.h"
 #include "command_line.h"
 #include "progress_bar.h"
+#include "settings.h"
 #include "stereo_audio.h"
 #include "subcommands.h"
 
@@ -16,12 +17,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velt-drive render [--in IN.wav] --out OUT.wav --plugin PATH[#UID]... [--rate HZ] [--period FRAMES]\n"
-    "                         [--set N:PARAM=TEXT]... [--seconds N] [--realtime] [--engine PATH]\n"
+    "                         [--set N:PARAM=TEXT]... [--state N:FILE]... [--seconds N] [--realtime] [--engine PATH]\n"
     "  --in        sound file to process; without it a generated test signal is used\n"
     "  --out       the processed result, a 32-bit float stereo WAV file\n"
     "  --plugin    a plug-in bundle, optionally #UID to pick one of a bundle's plug-ins; repeat for a chain\n"
     "  --set       set a parameter of the Nth plug-in (1 = first) by id or name, from the text the plug-in\n"
     "              reads, before rendering; e.g. --set 1:Threshold=-20\n"
+    "  --state     start the Nth plug-in from a state saved by velt-drive state save; e.g. --state 1:comp.json\n"
     "  --rate      sample rate of the generated signal (default 48000; a file keeps its own rate)\n"
     "  --period    frames per period, 1 to 4096 (default 128)\n"
     "  --seconds   length of the generated signal (default 4)\n"
@@ -33,7 +35,8 @@ const OptionSpec kOptions[] = {
     {"plugin", OptionSpec::Kind::Repeated}, {"rate", OptionSpec::Kind::Value},
     {"period", OptionSpec::Kind::Value},  {"seconds", OptionSpec::Kind::Value},
     {"realtime", OptionSpec::Kind::Flag}, {"engine", OptionSpec::Kind::Value},
-    {"set", OptionSpec::Kind::Repeated},  {"help", OptionSpec::Kind::Flag},
+    {"set", OptionSpec::Kind::Repeated},  {"state", OptionSpec::Kind::Repeated},
+    {"help", OptionSpec::Kind::Flag},
 };
 
 // One --set N:PARAM=TEXT.
@@ -70,15 +73,23 @@ std::expected<RenderRequest, Failure> read_request(const ParsedArgs& args) {
   request.session.engine_path = args.value("engine").value_or(default_engine_path());
   for (const auto& text : args.all("plugin")) request.session.plugins.push_back(parse_plugin_ref(text));
 
+  const std::size_t plugin_count = request.session.plugins.size();
   for (const auto& text : args.all("set")) {
-    auto colon = text.find(':');
-    int slot = 0;
-    for (std::size_t i = 0; colon != std::string::npos && i < colon; ++i)
-      slot = std::isdigit(static_cast<unsigned char>(text[i])) && slot < 1000 ? slot * 10 + (text[i] - '0') : -1;
-    auto assignment = colon == std::string::npos ? std::unexpected(std::string()) : parse_assignment(text.substr(colon + 1));
-    if (slot < 1 || slot > static_cast<int>(request.session.plugins.size()) || !assignment)
+    auto numbered = parse_numbered(text, plugin_count);
+    auto assignment = numbered ? parse_assignment(numbered->second) : std::unexpected(std::string());
+    if (!assignment)
       return usage_error("--set takes N:PARAM=TEXT with N from 1 to the number of plug-ins, not \"" + text + "\"");
-    request.settings.push_back({slot, assignment->first, assignment->second});
+    request.settings.push_back({numbered->first, assignment->first, assignment->second});
+  }
+  for (const auto& text : args.all("state")) {
+    auto numbered = parse_numbered(text, plugin_count);
+    if (!numbered || numbered->second.empty())
+      return usage_error("--state takes N:FILE with N from 1 to the number of plug-ins, not \"" + text + "\"");
+    if (request.session.saved_states.contains(numbered->first))
+      return usage_error("--state names plug-in " + std::to_string(numbered->first) + " twice");
+    auto chunks = read_chunk_file(numbered->second);
+    if (!chunks) return std::unexpected(Failure{chunks.error(), kExitFailed});
+    request.session.saved_states[numbered->first] = std::move(*chunks);
   }
 
   auto period = args.u32("period", 128, 1, 4096);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <utility>
 #include <string>
@@ -11,13 +12,15 @@ namespace velt::drive {
 
 int run_render(std::span<const std::string> args);
 int run_params(std::span<const std::string> args);
+int run_state(std::span<const std::string> args);
+int run_presets(std::span<const std::string> args);
+
+// A preset id as presets list writes it (JSON string escapes, no quotes) back to the id itself.
+std::optional<std::string> unescaped_preset_id(const std::string& text);
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
-
-// Splits "PARAM=TEXT" at its first '=' (used by --set).
-std::expected<std::pair<std::string, std::string>, std::string> parse_assignment(const std::string& text);
 
 // Prints "velt-drive <what>: <message>" on standard error and returns `status`.
 int fail(const std::string& what, const std::string& message, int status = kExitFailed);

@@ -1,0 +1,210 @@
+// velt-drive state save, render --state and presets, run as programs against the real engine; the
+// saved state also goes back through the driver library by "restore-state" after "add-slot".
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "chunk_file.h"
+#include "driver.h"
+#include "run_program.h"
+#include "stereo_audio.h"
+
+namespace velt::drive {
+namespace {
+
+using testing::ProgramResult;
+namespace fs = std::filesystem;
+
+const std::string kDrive = VELT_DRIVE_PROGRAM;
+const std::string kTestPlugins = std::string(VELT_TEST_PLUGIN_DIR) + "/";
+const std::string kComp = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/ZamCompX2.clap";
+constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kPeriod = 128;  // render's default
+constexpr double kSeconds = 1.0;
+
+class StateCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("velt-drive-state-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  ProgramResult drive(std::vector<std::string> args) const {
+    args.insert(args.begin(), kDrive);
+    return testing::run_program(std::move(args), dir_.string());
+  }
+
+  // Renders the generated test signal through the compressor, optionally from a saved state.
+  StereoAudio render_comp(const std::vector<std::string>& extra) const {
+    std::vector<std::string> args = {"render", "--plugin", kComp, "--seconds", std::to_string(kSeconds), "--out",
+                                     path("out.wav")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto result = drive(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto audio = read_audio_file(path("out.wav"));
+    EXPECT_TRUE(audio) << (audio ? "" : audio.error());
+    return audio ? *audio : StereoAudio{};
+  }
+
+  fs::path dir_;
+};
+
+// A fresh engine with the compressor in slot 1, prepared as render prepares it, then given the saved
+// chunks by "restore-state".
+struct RestoredEngine {
+  EngineProcess engine;
+  SharedBlock block;
+};
+
+std::expected<RestoredEngine, std::string> engine_restored_from(const Json& chunks) {
+  auto engine = EngineProcess::start(default_engine_path());
+  if (!engine) return std::unexpected(engine.error());
+  if (!engine->wait_event("ready", Millis(10000))) return std::unexpected("no ready event");
+  auto block = SharedBlock::create();
+  if (!block) return std::unexpected(block.error());
+  engine->send({{"cmd", "prepare"}, {"shm", block->name()}, {"rate", kRate}, {"maxBlock", kPeriod},
+                {"periodFrames", kPeriod}, {"generation", 1}});
+  if (!engine->wait_event("prepared", Millis(10000))) return std::unexpected("not prepared");
+  engine->send({{"cmd", "add-slot"}, {"id", 1}, {"path", kComp}, {"uid", ""}, {"route", 0}, {"source", "test"}});
+  if (!engine->wait_event("slot-added", Millis(30000))) return std::unexpected("slot not added");
+  engine->send({{"cmd", "restore-state"}, {"id", 1}, {"state", chunks}});
+  std::vector<Json> skipped;
+  if (!engine->wait_event("state-restored", Millis(10000), &skipped))
+    return std::unexpected("state not restored: " + Json(skipped).dump());
+  return RestoredEngine{std::move(*engine), std::move(*block)};
+}
+
+StereoAudio render_through(SharedBlock& block, const StereoAudio& input) {
+  StereoAudio output;
+  output.rate = input.rate;
+  output.resize(input.frames());
+  for (std::size_t at = 0; at < input.frames(); at += kPeriod) {
+    const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(kPeriod, input.frames() - at));
+    std::memcpy(block.input(0, 0), &input.left[at], frames * sizeof(float));
+    std::memcpy(block.input(0, 1), &input.right[at], frames * sizeof(float));
+    if (!block.run_period(frames)) {
+      ADD_FAILURE() << "period at frame " << at << " did not complete";
+      return output;
+    }
+    std::memcpy(&output.left[at], block.output(0), frames * sizeof(float));
+    std::memcpy(&output.right[at], block.output(1), frames * sizeof(float));
+  }
+  return output;
+}
+
+// The displayed value of the parameter named `name` in a params event.
+std::string shown_value(const Json& params, const std::string& name) {
+  for (const auto& p : params.value("parameters", Json::array()))
+    if (p.value("name", "") == name) return p.value("value", "");
+  return "(no " + name + ")";
+}
+
+TEST_F(StateCli, SavedStateComesBackByAddSlotAndByRestoreState) {
+  auto saved = drive({"state", "save", kComp, "--out", path("comp.json"), "--set", "Threshold=-30", "--set",
+                      "Ratio=20"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(saved.out.find("ZamCompX2"), std::string::npos) << saved.out;
+  auto chunks = read_chunk_file(path("comp.json"));
+  ASSERT_TRUE(chunks) << chunks.error();
+  ASSERT_FALSE(chunks->empty());
+
+  // By add-slot's "state": render --state.
+  const StereoAudio by_add_slot = render_comp({"--state", "1:" + path("comp.json")});
+  // The defaults (threshold 0 dB) leave the test signal alone; the saved state compresses it.
+  const StereoAudio by_default = render_comp({});
+  ASSERT_EQ(by_add_slot.frames(), by_default.frames());
+  EXPECT_NE(by_add_slot.left, by_default.left);
+
+  // By "restore-state" after "add-slot", through the driver library.
+  auto restored = engine_restored_from(*chunks);
+  ASSERT_TRUE(restored) << restored.error();
+  const StereoAudio by_restore = render_through(restored->block, generated_test_signal(kRate, kSeconds));
+  EXPECT_EQ(by_restore.left, by_add_slot.left);
+  EXPECT_EQ(by_restore.right, by_add_slot.right);
+
+  restored->engine.send({{"cmd", "list-params"}, {"id", 1}, {"req", 1}});
+  auto params = restored->engine.wait_event("params", Millis(10000));
+  ASSERT_TRUE(params);
+  EXPECT_NE(shown_value(*params, "Threshold").find("-30"), std::string::npos) << params->dump();
+  EXPECT_NE(shown_value(*params, "Ratio").find("20"), std::string::npos) << params->dump();
+
+  // The restored plug-in gives the same state back.
+  restored->engine.send({{"cmd", "get-state"}, {"id", 1}});
+  auto state = restored->engine.wait_event("state", Millis(10000));
+  ASSERT_TRUE(state);
+  EXPECT_EQ((*state)["chunks"], *chunks);
+
+  restored->engine.send({{"cmd", "unprepare"}});
+  EXPECT_TRUE(restored->engine.wait_event("unprepared", Millis(10000)));
+  restored->engine.close_channel();
+  EXPECT_EQ(restored->engine.wait_exit(Millis(10000)), 0);
+}
+
+TEST_F(StateCli, PresetsAreListedAndLoadedByTheIdsListShows) {
+  const std::string provider = kTestPlugins + "preset_provider.clap";
+  auto listed = drive({"presets", "list", provider});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  // Ids hold line feeds; list writes them escaped and load takes them back the same way.
+  const std::string bright = "clap:1\\n\\nbright";
+  EXPECT_NE(listed.out.find(bright + "\tBright"), std::string::npos) << listed.out;
+
+  auto loaded = drive({"presets", "load", provider, bright});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(Json::parse(loaded.out), Json({{"event", "preset-loaded"}, {"slot", 1}, {"preset", "clap:1\n\nbright"}}));
+
+  auto none = drive({"presets", "list", kComp});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("(no presets)"), std::string::npos) << none.out;
+}
+
+TEST_F(StateCli, RefusesWrongUsageAndReportsFailures) {
+  std::ofstream(path("not-state.json")) << R"({"id": "x", "b64": ""})";
+  const std::string provider = kTestPlugins + "preset_provider.clap";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"state"}, 2, "the only action is save"},
+      {{"state", "load", kComp}, 2, "the only action is save"},
+      {{"state", "save"}, 2, "name one plug-in"},
+      {{"state", "save", kComp}, 2, "--out is required"},
+      {{"state", "save", kComp, "--out", path("s.json"), "--set", "Threshold"}, 2, "expected PARAM=TEXT"},
+      {{"state", "save", kComp, "--out", path("s.json"), "--preset", "bad\\q"}, 2, "has a broken escape"},
+      {{"presets"}, 2, "the actions are list and load"},
+      {{"presets", "list"}, 2, "list takes one plug-in"},
+      {{"presets", "load", kComp}, 2, "load takes one plug-in and a preset id"},
+      {{"presets", "list", kComp, "--colour", "red"}, 2, "unknown option --colour"},
+      {{"render", "--plugin", kComp, "--out", path("o.wav"), "--state", "2:" + path("s.json")}, 2, "--state takes N:FILE"},
+      {{"render", "--plugin", kComp, "--out", path("o.wav"), "--state", "1:"}, 2, "--state takes N:FILE"},
+      {{"render", "--plugin", kComp, "--out", path("o.wav"), "--state", path("s.json")}, 2, "--state takes N:FILE"},
+      {{"render", "--plugin", kComp, "--out", path("o.wav"), "--state", "1:" + path("missing.json")}, 1,
+       "cannot read " + path("missing.json")},
+      {{"render", "--plugin", kComp, "--out", path("o.wav"), "--state", "1:" + path("not-state.json")}, 1,
+       "does not hold a saved state"},
+      {{"state", "save", kComp, "--out", path("s.json"), "--set", "No Such Control=1"}, 1, "set No Such Control: "},
+      {{"state", "save", kComp, "--out", path("s.json"), "--preset", "nope"}, 1, "preset nope: Unknown preset."},
+      {{"state", "save", kComp, "--out", path("no-dir/s.json")}, 1, "cannot write " + path("no-dir/s.json")},
+      // The preset loads; the plug-in then has no state to save.
+      {{"state", "save", provider, "--out", path("s.json"), "--preset", "clap:1\\n\\nbright"}, 1,
+       "does not expose the CLAP state extension"},
+      {{"presets", "load", kComp, "nope"}, 1, "preset nope: Unknown preset."},
+  };
+  for (const auto& c : cases) {
+    auto result = drive(c.args);
+    EXPECT_EQ(result.status, c.status) << c.message << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(path("s.json"))) << c.message;
+    EXPECT_FALSE(fs::exists(path("o.wav"))) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace velt::drive
