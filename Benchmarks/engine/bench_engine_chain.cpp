@@ -1,5 +1,5 @@
-// Engine cost per period with a chain of four real zam CLAP plug-ins at 128 frames, against the same
-// plug-ins called directly in this process on the same signal. The engine's figure is its own period
+// Engine cost per period with a chain of four real zam plug-ins at 128 frames, once as CLAP and once as
+// VST3, against the same plug-ins called directly in this process on the same signal. The engine's figure is its own period
 // time (metric 19: mixing, the chain, the output check), the direct one the four live_process calls
 // with denormals flushed as the engine does. Both run in alternating rounds in one run.
 #include <pthread.h>
@@ -27,17 +27,23 @@ constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kFrames = 128;
 constexpr int kRounds = 10;
 constexpr int kPeriodsPerRound = 2000;
-const std::string kClapDir = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/";
-const char* const kPlugins[] = {"ZamCompX2.clap", "ZaMultiCompX2.clap", "ZamGateX2.clap", "ZaMaximX2.clap"};
+const char* const kPluginNames[] = {"ZamCompX2", "ZaMultiCompX2", "ZamGateX2", "ZaMaximX2"};
+
+// The four plug-ins' paths in one format ("clap" or "vst3": folder and extension alike).
+std::vector<std::string> chain_paths(const std::string& format) {
+  std::vector<std::string> paths;
+  for (const char* name : kPluginNames)
+    paths.push_back(std::string(VELT_TRIXIE_ROOT) + "/usr/lib/" + format + "/" + name + "." + format);
+  return paths;
+}
 
 // The four plug-ins in this process, chained like the engine chains them (the output of one is the
 // input of the next, by swapping two buffers).
 class DirectChain {
  public:
-  static std::expected<DirectChain, std::string> open() {
+  static std::expected<DirectChain, std::string> open(const std::vector<std::string>& paths) {
     DirectChain chain;
-    for (const char* file : kPlugins) {
-      std::string path = kClapDir + file;
+    for (const std::string& path : paths) {
       auto adapter = mosk::make_adapter(path);
       if (!adapter) return std::unexpected(path + ": " + adapter.error().message);
       if (auto loaded = (*adapter)->load(path, ""); !loaded.ok) return std::unexpected(path + ": " + loaded.error.message);
@@ -80,24 +86,23 @@ class DirectChain {
 
 }  // namespace
 
-int main() {
-  // The direct calls run at the same real-time priority the engine's audio thread asks for, so both
-  // sides compete with the rest of the machine on equal terms.
-  sched_param param{};
-  param.sched_priority = (sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) * 7 / 10;
-  const int realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+namespace {
 
+// Runs the engine and the direct chain in alternating rounds and prints the table. Returns the exit
+// status: 1 when a side could not be set up or a period failed.
+int run_chain_benchmark(const std::string& format, int realtime) {
+  const std::vector<std::string> paths = chain_paths(format);
   const std::size_t total_periods = static_cast<std::size_t>(kRounds) * kPeriodsPerRound;
   drive::StereoAudio signal = drive::generated_test_signal(kRate, static_cast<double>(kFrames) * kPeriodsPerRound / kRate);
 
-  auto direct = DirectChain::open();
+  auto direct = DirectChain::open(paths);
   if (!direct) return std::fprintf(stderr, "in-process chain: %s\n", direct.error().c_str()), 1;
 
   drive::SessionConfig config;
   config.engine_path = drive::default_engine_path();
   config.rate = kRate;
   config.period = kFrames;
-  for (const char* file : kPlugins) config.plugins.push_back({kClapDir + file, ""});
+  for (const std::string& path : paths) config.plugins.push_back({path, ""});
   auto session = drive::ChainSession::open(config);
   if (!session) return std::fprintf(stderr, "engine: %s\n", session.error().c_str()), 1;
   drive::SharedBlock& block = session->block();
@@ -136,7 +141,8 @@ int main() {
   auto engine = bench::summarize(engine_ns);
   auto direct_summary = bench::summarize(direct_ns);
   auto round_trip = bench::summarize(engine_round_trip_ns);
-  bench::print_header("Four zam CLAP plug-ins (ZamCompX2, ZaMultiCompX2, ZamGateX2, ZaMaximX2), 128 frames at 48 kHz");
+  const std::string title = "Four zam " + format + " plug-ins (ZamCompX2, ZaMultiCompX2, ZamGateX2, ZaMaximX2), 128 frames at 48 kHz";
+  bench::print_header(title.c_str());
   bench::print_row("direct: live_process x4 in one process", direct_summary);
   bench::print_row("velt-engine: period time (metric 19)", engine);
   bench::print_row("velt-engine: driver round trip", round_trip);
@@ -158,4 +164,18 @@ int main() {
               realtime == 0 ? "granted" : ("refused, error " + std::to_string(realtime)).c_str());
   if (failed_periods) std::printf("  WARNING: %d periods did not complete with status 0\n", failed_periods);
   return failed_periods ? 1 : 0;
+}
+
+}  // namespace
+
+int main() {
+  // The direct calls run at the same real-time priority the engine's audio thread asks for, so both
+  // sides compete with the rest of the machine on equal terms.
+  sched_param param{};
+  param.sched_priority = (sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) * 7 / 10;
+  const int realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
+  int status = 0;
+  for (const char* format : {"clap", "vst3"}) status |= run_chain_benchmark(format, realtime);
+  return status;
 }
