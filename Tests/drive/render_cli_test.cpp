@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "run_program.h"
+#include "scratch_dir_test.h"
 #include "stereo_audio.h"
 
 namespace velt::drive {
@@ -19,20 +20,11 @@ const std::string kDrive = VELT_DRIVE_PROGRAM;
 const std::string kTestPlugins = std::string(VELT_TEST_PLUGIN_DIR) + "/";
 const std::string kZam = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/";
 
-class RenderCli : public ::testing::Test {
+class RenderCli : public testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velt-drive-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
   ProgramResult render(std::vector<std::string> args) const {
-    args.insert(args.begin(), {kDrive, "render"});
-    return testing::run_program(std::move(args), dir_.string());
+    args.insert(args.begin(), "render");
+    return run_in_scratch(kDrive, std::move(args));
   }
 
   // Renders and reads the output back; fails the test when either goes wrong.
@@ -44,8 +36,6 @@ class RenderCli : public ::testing::Test {
     EXPECT_TRUE(audio) << (audio ? "" : audio.error());
     return audio ? *audio : StereoAudio{};
   }
-
-  fs::path dir_;
 };
 
 // The loudest sample inside [from, to) seconds.

@@ -9,6 +9,7 @@
 #include "chunk_file.h"
 #include "driver.h"
 #include "run_program.h"
+#include "scratch_dir_test.h"
 #include "stereo_audio.h"
 
 namespace velt::drive {
@@ -24,21 +25,9 @@ constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kPeriod = 128;  // render's default
 constexpr double kSeconds = 1.0;
 
-class StateCli : public ::testing::Test {
+class StateCli : public testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velt-drive-state-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  ProgramResult drive(std::vector<std::string> args) const {
-    args.insert(args.begin(), kDrive);
-    return testing::run_program(std::move(args), dir_.string());
-  }
+  ProgramResult drive(std::vector<std::string> args) const { return run_in_scratch(kDrive, std::move(args)); }
 
   // Renders the generated test signal through the compressor, optionally from a saved state.
   StereoAudio render_comp(const std::vector<std::string>& extra) const {
@@ -51,8 +40,6 @@ class StateCli : public ::testing::Test {
     EXPECT_TRUE(audio) << (audio ? "" : audio.error());
     return audio ? *audio : StereoAudio{};
   }
-
-  fs::path dir_;
 };
 
 // A fresh engine with the compressor in slot 1, prepared as render prepares it, then given the saved
