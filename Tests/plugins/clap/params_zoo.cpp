@@ -69,13 +69,9 @@ class ParamsZoo final : public PassThrough {
   }
 
   void apply(const clap_input_events* events) {
-    if (!events) return;
-    for (std::uint32_t i = 0; i < events->size(events); ++i) {
-      const clap_event_header* header = events->get(events, i);
-      if (header->type != event_param_value) continue;
-      const auto* event = reinterpret_cast<const clap_event_param_value*>(header);
-      if (values_.count(event->param_id)) values_[event->param_id] = event->value;
-    }
+    for_each_param_value(events, [this](clap_id id, double value) {
+      if (values_.count(id)) values_[id] = value;
+    });
   }
 
   const void* extension(const char* id) override;

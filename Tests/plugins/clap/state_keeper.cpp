@@ -20,14 +20,10 @@ class StateKeeper final : public PassThrough {
   }
 
   void apply(const clap_input_events* events) {
-    if (!events) return;
-    for (std::uint32_t i = 0; i < events->size(events); ++i) {
-      const clap_event_header* header = events->get(events, i);
-      if (header->type != event_param_value) continue;
-      const auto* event = reinterpret_cast<const clap_event_param_value*>(header);
-      if (event->param_id == 0) level_ = event->value;
-      if (event->param_id == 1) refuse_save_ = event->value;
-    }
+    for_each_param_value(events, [this](clap_id id, double value) {
+      if (id == 0) level_ = value;
+      if (id == 1) refuse_save_ = value;
+    });
   }
 
   bool save(const clap_ostream* stream) const {

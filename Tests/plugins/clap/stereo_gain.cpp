@@ -28,14 +28,9 @@ class StereoGain final : public Plugin {
   static StereoGain* of(const clap_plugin* p) { return static_cast<StereoGain*>(self(p)); }
 
   void applyEvents(const clap_input_events* events) {
-    if (!events) return;
-    for (std::uint32_t i = 0; i < events->size(events); ++i) {
-      const clap_event_header* header = events->get(events, i);
-      if (header->space_id == core_event_space_id && header->type == event_param_value) {
-        const auto* event = reinterpret_cast<const clap_event_param_value*>(header);
-        if (event->param_id == 0) gain_ = event->value;
-      }
-    }
+    for_each_param_value(events, [this](clap_id id, double value) {
+      if (id == 0) gain_ = value;
+    });
   }
 
   double gain_ = 1.0;

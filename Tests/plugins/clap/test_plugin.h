@@ -147,6 +147,18 @@ inline void entry_deinit() {}
 // Copies a string into a plug-in's fixed text field.
 inline void copy_text(char* out, std::size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
 
+// Calls `take(param_id, value)` for every core parameter-value event of an input event list.
+template <typename Take>
+void for_each_param_value(const clap_input_events* events, Take&& take) {
+  if (!events) return;
+  for (std::uint32_t i = 0; i < events->size(events); ++i) {
+    const clap_event_header* header = events->get(events, i);
+    if (header->space_id != core_event_space_id || header->type != event_param_value) continue;
+    const auto* event = reinterpret_cast<const clap_event_param_value*>(header);
+    take(event->param_id, event->value);
+  }
+}
+
 }  // namespace testclap
 
 #define VELT_CLAP_EXPORT extern "C" __attribute__((visibility("default")))
