@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "clap/category.h"
+#include "adapter_support/category.h"
 #include "clap_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the plug-in's display text.
 #include <gtest/gtest.h>
 
-#include "au/param_helpers.h"
+#include "adapter_support/param_helpers.h"
 #include "clap_test_support.h"
 
 namespace {

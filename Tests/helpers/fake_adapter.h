@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adapter.h"
-#include "au/param_helpers.h"
+#include "adapter_support/param_helpers.h"
 
 namespace velt_test {
 

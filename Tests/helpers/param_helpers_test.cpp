@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "au/param_helpers.h"
+#include "adapter_support/param_helpers.h"
 
 namespace {
 

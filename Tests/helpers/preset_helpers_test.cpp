@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "au/preset_helpers.h"
+#include "adapter_support/preset_helpers.h"
 
 namespace {
 

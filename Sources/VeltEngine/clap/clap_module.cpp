@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "clap/category.h"
+#include "adapter_support/category.h"
 #include "clap/clap_impl.h"
 #include "text.h"
 

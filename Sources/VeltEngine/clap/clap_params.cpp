@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "au/param_helpers.h"
+#include "adapter_support/param_helpers.h"
 #include "clap/clap_impl.h"
 #include "text.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "au/preset_helpers.h"
+#include "adapter_support/preset_helpers.h"
 #include "clap/clap_impl.h"
 #include "text.h"
 

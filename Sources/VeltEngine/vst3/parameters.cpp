@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "au/param_helpers.h"
+#include "adapter_support/param_helpers.h"
 #include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vst3_text.h"

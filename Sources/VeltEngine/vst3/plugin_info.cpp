@@ -1,6 +1,6 @@
 // The read-only questions about a loaded VST3 bundle: its classes, the instantiated plug-in's identity,
 // buses, editor and capabilities. Main thread.
-#include "clap/category.h"
+#include "adapter_support/category.h"
 #include "vst3/vst3_impl.h"
 
 namespace mosk {

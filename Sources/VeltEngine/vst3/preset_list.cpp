@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "au/preset_helpers.h"
+#include "adapter_support/preset_helpers.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vstpreset_file.h"
 

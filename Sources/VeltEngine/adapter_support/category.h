@@ -1,4 +1,4 @@
-// One category word from a plug-in's feature tags; shared by the CLAP and VST3 adapters.
+// One category word from a plug-in's feature tags; shared by every adapter.
 #pragma once
 
 #include <string>
