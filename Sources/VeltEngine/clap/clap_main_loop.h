@@ -1,21 +1,20 @@
 // Timers and file-descriptor watches a plug-in registers through "clap.timer-support" and
-// "clap.posix-fd-support", served on the GLib default main loop, which the engine runs on its main
-// thread. Main thread only; the owner removes every source before the plug-in is gone.
+// "clap.posix-fd-support", served on the engine's event loop (platform/event_loop.h). Main thread
+// only; the owner removes every source before the plug-in is gone.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "clap/clap_abi.h"
 #include "clap_adapter.h"
+#include "platform/event_loop.h"
 
 namespace mosk::clap_detail {
 
 class MainLoopSources {
  public:
   MainLoopSources() = default;
-  ~MainLoopSources() { removeAll(); }
   MainLoopSources(const MainLoopSources&) = delete;
   MainLoopSources& operator=(const MainLoopSources&) = delete;
 
@@ -33,20 +32,17 @@ class MainLoopSources {
   std::size_t timerCount() const { return timers_.size(); }
   std::size_t fdCount() const { return fds_.size(); }
 
+ private:
   struct Timer {
-    ClapAdapter::Impl* impl;
     clap::clap_id id;
-    unsigned source;
+    velt::platform::LoopSource source;
   };
   struct FdWatch {
-    ClapAdapter::Impl* impl;
     int fd;
-    unsigned source;
+    velt::platform::LoopSource source;
   };
-
- private:
-  std::vector<std::unique_ptr<Timer>> timers_;
-  std::vector<std::unique_ptr<FdWatch>> fds_;
+  std::vector<Timer> timers_;
+  std::vector<FdWatch> fds_;
   clap::clap_id next_timer_id_ = 0;
 };
 

@@ -32,8 +32,9 @@ void Host::start() {
   // event is dropped, and the next read sees the end of the channel and ends the engine in order.
   std::signal(SIGPIPE, SIG_IGN);
 
-  main_loop.watchReadable(channel.fd(), [this] { onControlReadable(); });
-  main_loop.startTick(kTickInterval, [this] { tick(); });
+  control_watch = platform::watch_fd(channel.fd(), platform::kIoRead | platform::kIoError,
+                                     [this](unsigned) { onControlReadable(); });
+  tick_timer = platform::add_timer(kTickInterval, [this] { tick(); });
   channel.sendEvent({{"event", "ready"}, {"protocol", 1}});
 }
 
@@ -63,8 +64,8 @@ void Host::tick() {
 
 // The orderly end: stop reading, stop audio, release every slot in slot order. Idempotent.
 void Host::shutdown() {
-  main_loop.stopWatching();
-  main_loop.stopTick();
+  control_watch.remove();
+  tick_timer.remove();
   unprepare(*this);
   std::vector<std::unique_ptr<Slot>> released = std::move(slots);
   slots.clear();

@@ -13,7 +13,7 @@
 #include "platform/activity.h"
 #include "host/audio_thread.h"
 #include "host/control_channel.h"
-#include "platform/main_loop.h"
+#include "platform/event_loop.h"
 #include "platform/realtime_thread.h"
 #include "host/shared_block.h"
 #include "host/slot.h"
@@ -38,6 +38,8 @@ class Host {
   std::string exe_path;
   ControlChannel channel;
   platform::MainLoop main_loop;
+  platform::LoopSource control_watch;  // fd 3 readable, hung up or failed
+  platform::LoopSource tick_timer;     // the 30 Hz housekeeping tick
   // The hosted plug-ins in processing order; each slot appears once.
   std::vector<std::unique_ptr<Slot>> slots;
   // chain_lock, rt_chain, rate, max block, period frames, the work buffers, `running`.
