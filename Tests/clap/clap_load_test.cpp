@@ -7,6 +7,8 @@
 
 #include "adapter_support/category.h"
 #include "clap_test_support.h"
+#include "plist_fixture.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -16,23 +18,9 @@ using clap_test::ResidentModule;
 using clap_test::test_plugin;
 using mosk::Availability;
 using mosk::ExitCode;
-
-// A scratch folder removed at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "clap-load-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using velt::testing::PlistFormat;
+using velt::testing::ScratchDir;
+using velt::testing::write_plist;
 
 struct LoadFailure {
   const char* what;
@@ -150,6 +138,20 @@ TEST(ClapLoad, BundleDirectoryResolvesToItsModuleWithOrWithoutTrailingSlashes) {
     auto adapter = loaded(path);
     ASSERT_TRUE(adapter) << path;
     EXPECT_EQ(adapter->identity().uid, "velt.test.stereo-gain") << path;
+  }
+}
+
+TEST(ClapLoad, ABundleLoadsTheExecutableItsInfoPlistNames) {
+  for (const auto format : {PlistFormat::Xml, PlistFormat::Binary}) {
+    ScratchDir dir;
+    const fs::path contents = dir.path() / "Renamed.clap" / "Contents";
+    fs::create_directories(contents / "MacOS");
+    fs::copy_file(test_plugin("stereo_gain.clap"), contents / "MacOS" / "gain-module");
+    ASSERT_TRUE(write_plist(contents / "Info.plist",
+                            "<dict><key>CFBundleExecutable</key><string>gain-module</string></dict>", format));
+    auto adapter = loaded((dir.path() / "Renamed.clap").string());
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->identity().name, "Stereo Gain");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "adapter_support/category.h"
 #include "clap/clap_impl.h"
+#include "property_list.h"
 #include "text.h"
 
 namespace mosk {
@@ -26,9 +27,12 @@ Error load_failed(std::string message, std::string hint = {}) {
   return make_error(ExitCode::PLUGIN_LOAD_FAILED, std::move(message), std::move(hint));
 }
 
-// For a bundle directory /x/Reverb.clap/ the module file /x/Reverb.clap/Contents/MacOS/Reverb.
+// The module file of a bundle directory: Contents/MacOS/ + the CFBundleExecutable its Info.plist
+// names, or, without one, the bundle's name without its extension (/x/Reverb.clap/ -> the module file
+// /x/Reverb.clap/Contents/MacOS/Reverb).
 std::string bundle_module_file(std::string bundle) {
   while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
+  if (const auto named = velt::bundle_executable_name(bundle)) return bundle + "/Contents/MacOS/" + *named;
   const std::size_t slash = bundle.rfind('/');
   std::string name = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
   const std::size_t dot = name.rfind('.');

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "spawn_process.h"
+#include "unique_fd.h"
 
 extern char** environ;
 
@@ -18,13 +21,6 @@ namespace {
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 std::string readToEnd(int fd) {
@@ -56,32 +52,28 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& arguments) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0) return;
-  if (pipe2(out, O_CLOEXEC) != 0) return;
-  if (pipe2(err, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  std::vector<std::string> argv = arguments.empty() ? std::vector<std::string>{program} : arguments;
-  auto argvPointers = pointersTo(argv);
-  auto envPointers = pointersTo(environment);
-  const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
+  const UniqueFd childInput(in[0]);
   input_ = in[1];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  const UniqueFd childOutput(out[1]);
   output_ = out[0];
+  if (pipe2(err, O_CLOEXEC) != 0) return;
+  const UniqueFd childErrors(err[1]);
   errors_ = err[0];
-  if (error != 0) pid_ = -1;
+
+  SpawnOptions options;
+  options.arguments = arguments;
+  options.environment = environment;
+  options.descriptors = {{childInput.get(), STDIN_FILENO}, {childOutput.get(), STDOUT_FILENO},
+                         {childErrors.get(), STDERR_FILENO}};
+  pid_ = spawn_process(program, options).value_or(-1);
 }
 
 ChildProcess::~ChildProcess() {
   closeIfOpen(input_);
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    wait_for_exit(pid_);
   }
   closeIfOpen(output_);
   closeIfOpen(errors_);
@@ -133,10 +125,9 @@ std::string ChildProcess::readAllErrors() { return readToEnd(errors_); }
 
 int ChildProcess::wait() {
   if (pid_ <= 0) return -1;
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  const std::optional<int> status = wait_for_exit(std::exchange(pid_, -1));
+  if (!status) return -1;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -WTERMSIG(*status);
 }
 
 }  // namespace velt::mcp::testing

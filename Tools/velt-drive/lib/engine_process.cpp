@@ -1,18 +1,18 @@
 // EngineProcess: the engine child, its socket pair on descriptor 3 and the line-framed event stream.
 #include "driver.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "spawn_process.h"
+#include "unique_fd.h"
 
 extern char** environ;
 
@@ -48,15 +48,6 @@ int millis_left(std::chrono::steady_clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Closes a descriptor when it goes out of scope unless released.
-struct FdGuard {
-  int fd = -1;
-  ~FdGuard() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
-
 }  // namespace
 
 std::expected<EngineProcess, std::string> EngineProcess::start(const std::string& engine_path,
@@ -64,34 +55,17 @@ std::expected<EngineProcess, std::string> EngineProcess::start(const std::string
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     return std::unexpected(std::string("socketpair failed: ") + std::strerror(errno));
-  FdGuard ours{pair[0]};
-  FdGuard theirs{pair[1]};
-  // dup2 onto the same number would keep close-on-exec set; keep the child's end away from 3.
-  if (theirs.fd == kChildChannelFd) {
-    int moved = ::fcntl(theirs.fd, F_DUPFD_CLOEXEC, kChildChannelFd + 1);
-    if (moved < 0) return std::unexpected(std::string("fcntl failed: ") + std::strerror(errno));
-    ::close(theirs.release());
-    theirs.fd = moved;
-  }
+  UniqueFd ours(pair[0]);
+  const UniqueFd theirs(pair[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, theirs.fd, kChildChannelFd);  // dup2 clears close-on-exec
-
-  std::vector<std::string> env = merged_environment(extra_env);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = engine_path;
-  char* argv[] = {arg0.data(), nullptr};
-
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, engine_path.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return std::unexpected("cannot start " + engine_path + ": " + std::strerror(rc));
+  SpawnOptions options;
+  options.environment = merged_environment(extra_env);
+  options.descriptors = {{theirs.get(), kChildChannelFd}};
+  const auto pid = spawn_process(engine_path, options);
+  if (!pid) return std::unexpected("cannot start " + engine_path + ": " + pid.error());
 
   EngineProcess process;
-  process.pid_ = pid;
+  process.pid_ = *pid;
   process.fd_ = ours.release();
   return process;
 }
@@ -119,9 +93,7 @@ void EngineProcess::shut_down() {
   close_channel();
   if (pid_ > 0 && !exit_status_ && !wait_exit(Millis(5000))) {
     ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    wait_for_exit(pid_);
   }
   pid_ = -1;
 }
@@ -186,29 +158,8 @@ void EngineProcess::close_channel() {
 std::optional<int> EngineProcess::wait_exit(Millis timeout) {
   if (exit_status_) return exit_status_;
   if (pid_ <= 0) return std::nullopt;
-  auto reap = [&](int options) -> bool {
-    int status = 0;
-    pid_t r;
-    while ((r = ::waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
-    }
-    if (r == pid_) exit_status_ = exit_code_of(status);
-    return r == pid_;
-  };
-  // A pidfd becomes readable when the child ends; older kernels fall back to polling waitpid.
-  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  FdGuard guard{pidfd};
-  auto deadline = deadline_after(timeout);
-  for (;;) {
-    if (reap(WNOHANG)) return exit_status_;
-    int left = millis_left(deadline);
-    if (left == 0) return std::nullopt;
-    if (pidfd >= 0) {
-      pollfd pfd{pidfd, POLLIN, 0};
-      ::poll(&pfd, 1, left);
-    } else {
-      ::usleep(1000);
-    }
-  }
+  if (const std::optional<int> status = wait_for_exit(pid_, timeout)) exit_status_ = exit_code_of(*status);
+  return exit_status_;
 }
 
 }  // namespace velt::drive
