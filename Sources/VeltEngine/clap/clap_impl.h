@@ -8,7 +8,6 @@
 //   any thread   - the three request flags (set by host callbacks, consumed on the main thread)
 #pragma once
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <array>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "adapter_support/shared_module.h"
 #include "clap/clap_abi.h"
 #include "clap/clap_main_loop.h"
 #include "clap/clap_rt_log.h"
@@ -29,11 +29,6 @@
 namespace mosk {
 
 namespace clap_detail {
-
-struct ModuleCloser {
-  void operator()(void* handle) const { dlclose(handle); }
-};
-using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
 
 struct InstanceDestroyer {
   void operator()(const clap::clap_plugin* plugin) const {
@@ -100,14 +95,12 @@ struct ClapAdapter::Impl {
   Impl& operator=(const Impl&) = delete;
 
   // ---- module (main thread) -------------------------------------------------------------------
-  clap_detail::ModuleHandle module;
+  SharedModule module;  // entered (clap_entry.init) once for all adapters of the same file
   const clap::clap_plugin_entry* entry = nullptr;
-  bool entry_initialised = false;
   const clap::clap_plugin_factory* factory = nullptr;
   clap_detail::Instance plugin;
   const clap::clap_plugin_descriptor* selected = nullptr;
   std::vector<BundlePluginRef> plugins;
-  std::string bundle_path;  // as the caller passed it; handed to the entry's init
 
   // ---- notes ----------------------------------------------------------------------------------
   bool has_note_input = false;

@@ -1,5 +1,7 @@
 // Opening a CLAP module, listing its plug-ins, creating the selected one, and unloading in the fixed
-// order: instance, entry deinit, main-loop sources, module. Main thread.
+// order: instance, main-loop sources, this adapter's use of the shared module (whose last user runs
+// the entry's deinit and closes it). Main thread.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -55,6 +57,30 @@ bool listable(const clap::clap_plugin_descriptor* descriptor) { return descripto
 
 std::string text_or_empty(const char* text) { return sanitize_utf8(text ? text : ""); }
 
+const clap::clap_plugin_entry* entry_of(void* handle) {
+  return static_cast<const clap::clap_plugin_entry*>(dlsym(handle, clap::entry_symbol));
+}
+
+// How a CLAP module is entered and left: clap_entry.init once for every adapter that shares it (with
+// the bundle path as the first one named it), clap_entry.deinit after the last one is gone.
+const ModuleEntryPoints kClapEntryPoints = {
+    [](const std::string& reason) {
+      return load_failed("Failed to dlopen the plugin: " + reason,
+                         "The file may not be a loadable module for this architecture.");
+    },
+    [](void* handle, const std::string& bundle_path) -> std::optional<Error> {
+      const clap::clap_plugin_entry* entry = entry_of(handle);
+      if (!entry) return load_failed("Module does not export the 'clap_entry' symbol.", "The file is not a CLAP plugin.");
+      if (entry->clap_version.major == 0) return load_failed("Plugin reports an incompatible CLAP ABI version.");
+      if (!entry->init || !entry->init(bundle_path.c_str())) return load_failed("clap_entry.init() failed.");
+      return std::nullopt;
+    },
+    [](void* handle) {
+      const clap::clap_plugin_entry* entry = entry_of(handle);
+      if (entry->deinit) entry->deinit();
+    },
+};
+
 }  // namespace
 
 ClapAdapter::Impl::Impl() : main_thread(pthread_self()) { fill_host_record(*this); }
@@ -77,30 +103,10 @@ std::optional<Error> ClapAdapter::Impl::openModule(const std::string& path) {
       return load_failed("CLAP bundle has no executable at Contents/MacOS.", "The bundle may be malformed.");
     }
   }
-  bundle_path = path;
-
-  dlerror();
-  module.reset(dlopen(module_file.c_str(), RTLD_LOCAL | RTLD_NOW));
-  if (!module) {
-    const char* reason = dlerror();
-    return load_failed(std::string("Failed to dlopen the plugin: ") + (reason ? reason : "unknown"),
-                       "The file may not be a loadable module for this architecture.");
-  }
-
-  entry = static_cast<const clap::clap_plugin_entry*>(dlsym(module.get(), clap::entry_symbol));
-  if (!entry) {
-    unload();
-    return load_failed("Module does not export the 'clap_entry' symbol.", "The file is not a CLAP plugin.");
-  }
-  if (entry->clap_version.major == 0) {
-    unload();
-    return load_failed("Plugin reports an incompatible CLAP ABI version.");
-  }
-  if (!entry->init || !entry->init(bundle_path.c_str())) {
-    unload();
-    return load_failed("clap_entry.init() failed.");
-  }
-  entry_initialised = true;
+  auto shared = SharedModule::acquire(path, module_file, kClapEntryPoints);
+  if (!shared) return std::move(shared.error());
+  module = std::move(*shared);
+  entry = entry_of(module.handle());
 
   if (entry->get_factory) {
     factory = static_cast<const clap::clap_plugin_factory*>(entry->get_factory(clap::plugin_factory_id));
@@ -156,10 +162,9 @@ std::optional<Error> ClapAdapter::Impl::instantiateSelected(const clap::clap_plu
 
 void ClapAdapter::Impl::unload() {
   plugin.reset();
-  if (entry_initialised && entry && entry->deinit) entry->deinit();
-  entry_initialised = false;
-  // Sources call into the module's code; none may outlive it.
+  // Sources call into the module's code; none may outlive this adapter's use of it.
   loop_sources.removeAll();
+  // The entry's deinit and dlclose follow when no other adapter uses the module.
   module.reset();
   entry = nullptr;
   factory = nullptr;

@@ -1,5 +1,5 @@
 // Opening a VST3 module, listing its audio-effect classes, instantiating one, and releasing it all in
-// the fixed order. Main thread (or the scan worker's only thread); the module's entry points and its
+// the fixed order; the module itself is shared by every adapter of the same file. Main thread (or the scan worker's only thread); the module's entry points and its
 // factory are called only from there.
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -20,10 +20,6 @@ using namespace Steinberg;
 
 namespace vst3host {
 
-void ModuleCloser::operator()(void* handle) const {
-  if (handle != nullptr) dlclose(handle);
-}
-
 bool hex_equal_ci(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -37,11 +33,33 @@ bool hex_equal_ci(const std::string& a, const std::string& b) {
 namespace {
 
 using ModuleEntryFunction = bool (*)(void*);
+using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = IPluginFactory* (*)();
 
 Error load_failed(std::string message, std::string hint = {}) {
   return make_error(ExitCode::PLUGIN_LOAD_FAILED, std::move(message), std::move(hint));
 }
+
+// How a VST3 module is entered and left: ModuleEntry once for every adapter that shares it,
+// ModuleExit (when the module has one) after the last one is gone.
+const ModuleEntryPoints kVst3EntryPoints = {
+    [](const std::string&) {
+      return load_failed("Failed to load the bundle executable.",
+                         "The file may not be a loadable module for this architecture.");
+    },
+    [](void* handle, const std::string&) -> std::optional<Error> {
+      const auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(handle, "ModuleEntry"));
+      if (entry == nullptr || dlsym(handle, "GetPluginFactory") == nullptr) {
+        return load_failed("Bundle does not export the VST3 entry points (ModuleEntry / GetPluginFactory).",
+                           "The bundle is not a VST3 plugin.");
+      }
+      if (!entry(handle)) return load_failed("ModuleEntry() returned false.");
+      return std::nullopt;
+    },
+    [](void* handle) {
+      if (const auto exit = reinterpret_cast<ModuleExitFunction>(dlsym(handle, "ModuleExit"))) exit();
+    },
+};
 
 // The shared object inside a bundle directory: Contents/x86_64-linux/<bundle name without .vst3>.so.
 // A path that is not a directory is the shared object itself.
@@ -87,32 +105,15 @@ std::optional<Error> Vst3Adapter::Impl::openBundle(const std::string& path) {
   struct stat status {};
   const bool is_directory = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   const std::string file = module_file(path, is_directory);
-
-  bundle.reset(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
-  if (!bundle) {
-    if (is_directory && ::stat(file.c_str(), &status) != 0) {
-      return load_failed("Path is not a loadable Linux bundle: " + path,
-                         "A Linux .vst3 plugin is a bundle directory with Contents/x86_64-linux/<name>.so.");
-    }
-    unload();
-    return load_failed("Failed to load the bundle executable.",
-                       "The file may not be a loadable module for this architecture.");
+  if (is_directory && ::stat(file.c_str(), &status) != 0) {
+    return load_failed("Path is not a loadable Linux bundle: " + path,
+                       "A Linux .vst3 plugin is a bundle directory with Contents/x86_64-linux/<name>.so.");
   }
+  auto shared = SharedModule::acquire(path, file, kVst3EntryPoints);
+  if (!shared) return std::move(shared.error());
+  module = std::move(*shared);
 
-  const auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(bundle.get(), "ModuleEntry"));
-  bundle_exit = reinterpret_cast<vst3host::ModuleExitFunction>(dlsym(bundle.get(), "ModuleExit"));
-  const auto get_factory = reinterpret_cast<GetFactoryFunction>(dlsym(bundle.get(), "GetPluginFactory"));
-  if (entry == nullptr || get_factory == nullptr) {
-    unload();
-    return load_failed("Bundle does not export the VST3 entry points (ModuleEntry / GetPluginFactory).",
-                       "The bundle is not a VST3 plugin.");
-  }
-  if (!entry(bundle.get())) {
-    unload();
-    return load_failed("ModuleEntry() returned false.");
-  }
-  entered = true;
-
+  const auto get_factory = reinterpret_cast<GetFactoryFunction>(module.symbol("GetPluginFactory"));
   IPluginFactory* made = get_factory();
   if (made == nullptr) {
     unload();
@@ -236,10 +237,8 @@ void Vst3Adapter::Impl::unload() {
   host_app = nullptr;
   selected = -1;
   classes.clear();
-  if (entered && bundle_exit != nullptr) bundle_exit();
-  entered = false;
-  bundle_exit = nullptr;
-  bundle.reset();
+  // ModuleExit and dlclose follow when no other adapter uses the module.
+  module.reset();
 }
 
 void Vst3Adapter::Impl::countBuses(Vst::BusDirection direction, std::uint32_t& buses, std::uint32_t& channels) const {

@@ -27,6 +27,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
+#include "adapter_support/shared_module.h"
 #include "error.h"
 #include "vst3/host_objects/event_list.h"
 #include "vst3/host_objects/host_application.h"
@@ -42,15 +43,6 @@ class LiveWindow;
 }
 
 namespace vst3host {
-
-// Closes a dlopen handle.
-struct ModuleCloser {
-  void operator()(void* handle) const;
-};
-// The loaded module; closing it is the last step of unloading.
-using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
-
-using ModuleExitFunction = bool (*)();
 
 // One audio-effect class of the factory.
 struct EffectClass {
@@ -68,8 +60,7 @@ bool hex_equal_ci(const std::string& a, const std::string& b);
 }  // namespace vst3host
 
 struct Vst3Adapter::Impl {
-  vst3host::ModuleHandle bundle;                           // the module (dlopen handle)
-  vst3host::ModuleExitFunction bundle_exit = nullptr;      // the module's ModuleExit; may be null
+  SharedModule module;  // entered (ModuleEntry) once for all adapters of the same file; released last
   Steinberg::IPtr<Steinberg::IPluginFactory> factory;
   Steinberg::IPtr<Steinberg::IPluginFactory2> factory2;    // may be null
   Steinberg::IPtr<Steinberg::Vst::IComponent> component;
@@ -100,7 +91,6 @@ struct Vst3Adapter::Impl {
   std::uint32_t main_out_channels = 0;
   Steinberg::PFactoryInfo factory_info{};
   std::atomic<std::uint64_t> applied_edits{0};  // ring read position delivered by the audio thread
-  bool entered = false;                 // ModuleEntry returned true; ModuleExit is owed
   bool component_initialized = false;
   bool controller_separate = false;     // the controller was made by the factory
   bool controller_initialized = false;  // and initialised by us

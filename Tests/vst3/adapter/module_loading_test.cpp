@@ -110,6 +110,32 @@ TEST(Vst3ModuleLoading, UnloadsInOrderDisconnectTerminateReleaseThenModuleExit) 
   EXPECT_LT(p.step_component_released, p.step_module_exit);
 }
 
+TEST(Vst3ModuleLoading, TwoPluginsOfOneModuleEnterItOnceAndTheLastOneLeavesIt) {
+  TestPlugin plugin("test_effect");
+  const velt_test::VstProbe& p = plugin.probe();
+  auto first = plugin.load();
+  auto second = plugin.load();
+  EXPECT_EQ(p.module_entry_calls, 1);
+  EXPECT_EQ(p.component_initialize_calls, 2);
+
+  first.reset();
+  EXPECT_EQ(p.module_exit_calls, 0) << "the other plug-in still uses the module";
+  EXPECT_EQ(p.component_terminate_calls, 1);
+  EXPECT_EQ(second->parameters({}).value().total, 3u);
+  ASSERT_TRUE(second->live_prepare(48000, 64).ok);
+  std::vector<float> in(64, 0.5f);
+  std::vector<float> out_left(64);
+  std::vector<float> out_right(64);
+  const float* inputs[] = {in.data(), in.data()};
+  float* outputs[] = {out_left.data(), out_right.data()};
+  EXPECT_TRUE(second->live_process(inputs, outputs, 64, nullptr, 0));
+  second->live_stop();
+
+  second.reset();
+  EXPECT_EQ(p.module_entry_calls, 1);
+  EXPECT_EQ(p.module_exit_calls, 1);
+}
+
 TEST(Vst3ModuleLoading, UsesTheComponentAsControllerWhenItIsASingleObject) {
   TestPlugin plugin("single_object");
   {

@@ -1,0 +1,79 @@
+// The registry of loaded modules: the loader's handle to the module and its count of users.
+#include "adapter_support/shared_module.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace mosk {
+
+struct SharedModule::Loaded {
+  void* handle = nullptr;
+  const ModuleEntryPoints* format = nullptr;
+  int users = 0;
+};
+
+namespace {
+
+// Every module some adapter uses, by handle.
+std::map<void*, std::unique_ptr<SharedModule::Loaded>>& loaded_modules() {
+  static std::map<void*, std::unique_ptr<SharedModule::Loaded>> modules;
+  return modules;
+}
+
+}  // namespace
+
+std::expected<SharedModule, Error> SharedModule::acquire(const std::string& bundle_path,
+                                                         const std::string& module_file,
+                                                         const ModuleEntryPoints& format) {
+  dlerror();
+  void* handle = dlopen(module_file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* reason = dlerror();
+    return std::unexpected(format.not_loadable(reason ? reason : "unknown"));
+  }
+  auto& modules = loaded_modules();
+  if (auto found = modules.find(handle); found != modules.end()) {
+    // Already open for another adapter: the loader counted this open once more; the registry keeps one.
+    dlclose(handle);
+    found->second->users += 1;
+    return SharedModule(found->second.get());
+  }
+  if (auto refused = format.enter(handle, bundle_path)) {
+    dlclose(handle);
+    return std::unexpected(std::move(*refused));
+  }
+  auto module = std::make_unique<Loaded>(Loaded{handle, &format, 1});
+  Loaded* raw = module.get();
+  modules.emplace(handle, std::move(module));
+  return SharedModule(raw);
+}
+
+SharedModule::SharedModule(SharedModule&& other) noexcept : module_(std::exchange(other.module_, nullptr)) {}
+
+SharedModule& SharedModule::operator=(SharedModule&& other) noexcept {
+  if (this != &other) {
+    reset();
+    module_ = std::exchange(other.module_, nullptr);
+  }
+  return *this;
+}
+
+SharedModule::~SharedModule() { reset(); }
+
+void SharedModule::reset() {
+  Loaded* module = std::exchange(module_, nullptr);
+  if (!module || --module->users > 0) return;
+  void* handle = module->handle;
+  module->format->exit(handle);
+  loaded_modules().erase(handle);
+  dlclose(handle);
+}
+
+void* SharedModule::handle() const { return module_ ? module_->handle : nullptr; }
+
+void* SharedModule::symbol(const char* name) const { return module_ ? dlsym(module_->handle, name) : nullptr; }
+
+}  // namespace mosk
