@@ -23,6 +23,17 @@
 
 EXPORT int velt_test_au_live_listeners() { return testau::live_listeners.load(); }
 
+#if defined(UNITS_GAIN)
+// The Gain Delay listens to its own parameters, as its editor would: how often it heard of a change
+// and of which parameter last.
+namespace {
+std::atomic<int> parameter_notes{0};
+std::atomic<unsigned> last_noted{0};
+}  // namespace
+EXPORT int velt_test_au_parameter_notes() { return parameter_notes.load(); }
+EXPORT unsigned velt_test_au_last_noted() { return last_noted.load(); }
+#endif
+
 namespace {
 
 using testau::Unit;
@@ -226,6 +237,22 @@ class GainDelay final : public TableUnit {
       : TableUnit(gain_delay_params(), 1), type_(type), subtype_(subtype), editor_(editor), own_buffers_(own_buffers) {
     setGain(0);
   }
+  ~GainDelay() override {
+    if (listener_ != nullptr) AUListenerDispose(listener_);
+  }
+
+  OSStatus open(AudioComponentInstance instance) override {
+#if defined(UNITS_GAIN)
+    auto heard = [](void*, void*, const AudioUnitParameter* p, AudioUnitParameterValue) {
+      ++parameter_notes;
+      last_noted = p->mParameterID;
+    };
+    const AudioUnitParameter any{instance, kAUParameterListener_AnyParameter, kAudioUnitScope_Global, 0};
+    if (AUListenerCreate(heard, this, nullptr, nullptr, 0, &listener_) == noErr)
+      AUListenerAddParameter(listener_, this, &any);
+#endif
+    return TableUnit::open(instance);
+  }
 
   OSStatus initialize() override {
     const UInt32 frames = max_frames_;
@@ -427,6 +454,7 @@ class GainDelay final : public TableUnit {
 
   OSType type_, subtype_;
   bool editor_, own_buffers_;
+  AUParameterListenerRef listener_ = nullptr;
   std::atomic<float> gain_{1.0f};
   float announced_delay_ = 0;
   SInt32 preset_ = 0;

@@ -1,0 +1,178 @@
+// Opening a .component bundle, registering its components with the system once per process and
+// instantiating the chosen one.
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+#include "au/au_impl.h"
+
+namespace mosk {
+
+namespace {
+
+using au::ComponentEntry;
+
+// Components registered in this process, by bundle path + "|" + uid. Entries are never removed: a
+// component stays registered after its adapter is gone.
+std::mutex registered_lock;
+std::map<std::string, AudioComponent>& registered() {
+  static std::map<std::string, AudioComponent> table;
+  return table;
+}
+
+std::string dict_string(plist_t dict, const char* key) { return au::plist_text(plist_dict_get_item(dict, key)); }
+
+std::int32_t dict_version(plist_t dict) {
+  plist_t node = plist_dict_get_item(dict, "version");
+  if (node == nullptr) return 0;
+  std::uint64_t value = 0;
+  if (plist_get_node_type(node) == PLIST_UINT) plist_get_uint_val(node, &value);
+  else if (plist_get_node_type(node) == PLIST_REAL) {
+    double d = 0;
+    plist_get_real_val(node, &d);
+    value = static_cast<std::uint64_t>(static_cast<std::int64_t>(d));
+  }
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+Error load_error(std::string message, std::string hint = {}) {
+  return make_error(ExitCode::PLUGIN_LOAD_FAILED, std::move(message), std::move(hint));
+}
+
+}  // namespace
+
+AuAdapter::AuAdapter() : impl_(std::make_unique<Impl>()) {}
+
+AuAdapter::~AuAdapter() {
+  editor_detach();
+  live_stop();  // the engine stops first; this keeps a forgotten stop from leaving a listener behind
+}
+
+void AuAdapter::Impl::unload() {
+  if (instance != nullptr) AudioComponentInstanceDispose(instance);
+  instance = nullptr;
+  bundle.reset();
+  entries.clear();
+  refs.clear();
+  selected = -1;
+}
+
+namespace {
+
+std::optional<Error> openBundleEntries(AuAdapter::Impl& impl, const std::string& path) {
+  impl.bundle = au::AuBundle::open(path);
+  if (!impl.bundle)
+    return load_error("Failed to open the path as a bundle: " + path, "The file may not be a macOS .component bundle.");
+  plist_t list = impl.bundle->info("AudioComponents");
+  if (list == nullptr || plist_get_node_type(list) != PLIST_ARRAY) {
+    impl.unload();
+    return load_error("Bundle Info.plist has no AudioComponents array.",
+                      "Only AUv2 .component bundles are supported (AUv3 .appex is out of scope).");
+  }
+  for (uint32_t i = 0; i < plist_array_get_size(list); ++i) {
+    plist_t item = plist_array_get_item(list, i);
+    if (plist_get_node_type(item) != PLIST_DICT) continue;
+    ComponentEntry e;
+    const std::string type = dict_string(item, "type"), subtype = dict_string(item, "subtype"),
+                      maker = dict_string(item, "manufacturer");
+    e.factory_function = dict_string(item, "factoryFunction");
+    if (type.empty() || subtype.empty() || maker.empty() || e.factory_function.empty()) continue;
+    e.name = dict_string(item, "name");
+    e.version = dict_version(item);
+    e.type = au::fourcc_from_string(type);
+    e.subtype = au::fourcc_from_string(subtype);
+    e.manufacturer = au::fourcc_from_string(maker);
+    e.uid = au::fourcc_to_string(e.type) + ":" + au::fourcc_to_string(e.subtype) + ":" +
+            au::fourcc_to_string(e.manufacturer);
+    BundlePluginRef ref;
+    ref.uid = e.uid;
+    au::split_vendor_name(e.name, ref.vendor, ref.name);
+    impl.entries.push_back(std::move(e));
+    impl.refs.push_back(std::move(ref));
+  }
+  if (impl.entries.empty()) {
+    impl.unload();
+    return load_error("Bundle advertises no usable AudioComponents entries.");
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> instantiateEntry(AuAdapter::Impl& impl, int index, const std::string& path) {
+  const ComponentEntry entry = impl.entries[index];
+  auto factory = reinterpret_cast<AudioComponentFactoryFunction>(impl.bundle->function(entry.factory_function));
+  if (factory == nullptr) {
+    impl.unload();
+    return load_error("Bundle does not export the factory function '" + entry.factory_function +
+                          "' named in its AudioComponents entry.",
+                      "The bundle may be malformed or built for another architecture.");
+  }
+  const AudioComponentDescription desc{entry.type, entry.subtype, entry.manufacturer, 0, 0};
+  AudioComponent component = nullptr;
+  {
+    std::lock_guard lock(registered_lock);
+    AudioComponent& handle = registered()[path + "|" + entry.uid];
+    if (handle == nullptr) {
+      au::OwnedPlist name(plist_new_string(entry.name.c_str()));
+      handle = AudioComponentRegister(&desc, static_cast<plist_t>(name.get()),
+                                      static_cast<UInt32>(entry.version), factory);
+    }
+    component = handle;
+  }
+  if (component == nullptr) {
+    impl.unload();
+    return load_error("AudioComponentRegister failed for '" + entry.uid + "'.");
+  }
+  AudioUnit unit = nullptr;
+  OSStatus status = AudioComponentInstanceNew(component, &unit);
+  if (status != noErr || unit == nullptr) {
+    if (unit != nullptr) AudioComponentInstanceDispose(unit);
+    impl.instance = nullptr;
+    impl.unload();
+    return load_error("AudioComponentInstanceNew failed (OSStatus " + std::to_string(status) + ") for '" + entry.uid + "'.");
+  }
+  impl.instance = unit;
+  impl.selected = index;
+  return std::nullopt;
+}
+
+}  // namespace
+
+LoadStatus AuAdapter::load(const std::string& path, const std::string& uid) {
+  LoadStatus result;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    result.error = make_error(ExitCode::PLUGIN_NOT_FOUND, "Plugin path does not exist: " + path,
+                              "Check the path to the .component bundle.");
+    return result;
+  }
+  if (auto error = openBundleEntries(*impl_, path)) {
+    result.error = std::move(*error);
+    return result;
+  }
+  int index = -1;
+  if (!uid.empty()) {
+    for (size_t i = 0; i < impl_->entries.size(); ++i)
+      if (impl_->entries[i].uid == uid) {
+        index = static_cast<int>(i);
+        break;
+      }
+    if (index < 0) {
+      impl_->unload();
+      result.error = uid_not_found_error(uid);
+      return result;
+    }
+  } else if (impl_->entries.size() == 1) {
+    index = 0;
+  }
+  if (index >= 0) {
+    if (auto error = instantiateEntry(*impl_, index, path)) {
+      result.error = std::move(*error);
+      return result;
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace mosk

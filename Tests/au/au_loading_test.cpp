@@ -1,0 +1,152 @@
+// Opening .component bundles and instantiating their components, and what the adapter then tells.
+#include <filesystem>
+
+#include "AudioUnitStandIn/AudioUnit.h"
+#include "au_test_support.h"
+
+namespace {
+
+using namespace au_test;
+using mosk::Availability;
+using mosk::ExitCode;
+
+struct LoadFailure {
+  const char* bundle;  // a component name, or a path relative to the components folder
+  const char* uid;
+  ExitCode code;
+  std::string message;
+  std::string hint;
+};
+
+TEST(AuLoading, EachBrokenBundleFailsWithItsOwnMessageAndLeavesTheAdapterEmpty) {
+  // The impostor claims the Gain Delay's description with another factory: the registry keeps the first.
+  ASSERT_TRUE(loaded("GainDelay")->identity().uid == "aufx:GnDl:Velt");
+  const LoadFailure cases[] = {
+      {"Missing", "", ExitCode::PLUGIN_NOT_FOUND, "Plugin path does not exist: " + component("Missing"),
+       "Check the path to the .component bundle."},
+      {"Pair.component/Contents/Info.plist", "", ExitCode::PLUGIN_LOAD_FAILED,
+       "Failed to open the path as a bundle: " + kComponents + "Pair.component/Contents/Info.plist",
+       "The file may not be a macOS .component bundle."},
+      {"NoList", "", ExitCode::PLUGIN_LOAD_FAILED, "Bundle Info.plist has no AudioComponents array.",
+       "Only AUv2 .component bundles are supported (AUv3 .appex is out of scope)."},
+      {"Empty", "", ExitCode::PLUGIN_LOAD_FAILED, "Bundle advertises no usable AudioComponents entries.", ""},
+      {"NoFactory", "", ExitCode::PLUGIN_LOAD_FAILED,
+       "Bundle does not export the factory function 'VeltMissingFactory' named in its AudioComponents entry.",
+       "The bundle may be malformed or built for another architecture."},
+      {"OpenFails", "", ExitCode::PLUGIN_LOAD_FAILED,
+       "AudioComponentInstanceNew failed (OSStatus -10875) for 'aufx:OpFl:Velt'.", ""},
+      {"Impostor", "", ExitCode::PLUGIN_LOAD_FAILED, "AudioComponentRegister failed for 'aufx:GnDl:Velt'.", ""},
+      {"Pair", "aufx:Nope:Velt", ExitCode::PLUGIN_LOAD_FAILED, "No plugin with uid 'aufx:Nope:Velt' in this bundle.",
+       "Run `mosk info <bundle>` to list the contained uids."},
+  };
+  for (const LoadFailure& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    std::string path = std::string(c.bundle).find('/') == std::string::npos ? component(c.bundle) : kComponents + c.bundle;
+    mosk::AuAdapter adapter;
+    const mosk::LoadStatus status = adapter.load(path, c.uid);
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(status.error.code, c.code);
+    EXPECT_EQ(status.error.message, c.message);
+    EXPECT_EQ(status.error.hint, c.hint);
+    EXPECT_TRUE(adapter.enumerate().empty());
+    EXPECT_EQ(adapter.identity().uid, "");
+  }
+}
+
+TEST(AuLoading, ABundleOfTwoComponentsOpenedWithoutUidListsBothAndInstantiatesNone) {
+  auto adapter = loaded("Pair");
+  EXPECT_TRUE(adapter->isMultiPlugin());
+  const auto refs = adapter->enumerate();
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0].uid, "aufx:PrA1:Velt");
+  EXPECT_EQ(refs[0].vendor, "Velt");  // "  Velt :  Pair A  " loses its spaces
+  EXPECT_EQ(refs[0].name, "Pair A");
+  EXPECT_EQ(refs[1].uid, "aumf:PrB2:Velt");
+  EXPECT_EQ(refs[1].category, "");
+  EXPECT_EQ(adapter->identity().name, "");
+  const mosk::Capabilities caps = adapter->capabilities();
+  EXPECT_EQ(caps.editor, Availability::UNKNOWN);
+  EXPECT_EQ(caps.note_input, Availability::UNKNOWN);
+  EXPECT_EQ(caps.state, Availability::UNKNOWN);
+  EXPECT_EQ(adapter->audioInfo().output_channels, 0u);
+  EXPECT_EQ(adapter->editorInfo().availability, Availability::UNKNOWN);
+}
+
+struct IdentityCase {
+  const char* bundle;
+  const char* uid;
+  mosk::PluginIdentity identity;
+  mosk::AudioInfo audio;
+  mosk::Capabilities caps;
+};
+
+TEST(AuLoading, IdentityAudioSummaryAndCapabilitiesFollowTheEntryAndTheUnit) {
+  constexpr auto S = Availability::SUPPORTED, U = Availability::UNSUPPORTED, K = Availability::UNKNOWN;
+  const IdentityCase cases[] = {
+      // Binary Info.plist, an editor view, class info.
+      {"GainDelay", "", {"aufx:GnDl:Velt", "Gain Delay", "Velt", "1.2.3", "au", "effect"}, {1, 2, 1, 2}, {S, U, S}},
+      // The second component of a bundle: a music effect, version bytes 0, 2, 10, 5.
+      {"Pair", "aumf:PrB2:Velt", {"aumf:PrB2:Velt", "Pair B", "Velt", "2.10.5", "au", "effect"}, {1, 2, 1, 2}, {U, S, S}},
+      // Only one usable item (the others are no dictionary or lack a factory); a type code with bytes
+      // outside 32..126, a name without colon, no version.
+      {"Odd", "", {"au??:PrA1:Velt", "Odd Name", "", "0.0.0", "au", "au??"}, {1, 2, 1, 2}, {U, K, S}},
+      // An instrument with no input bus and no class info.
+      {"Synth", "", {"aumu:Sine:Velt", "Sine Synth", "Velt", "1.0.0", "au", "instrument"}, {0, 0, 1, 2}, {U, S, U}},
+  };
+  for (const IdentityCase& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    auto adapter = loaded(c.bundle, c.uid);
+    const mosk::PluginIdentity id = adapter->identity();
+    EXPECT_EQ(id.uid, c.identity.uid);
+    EXPECT_EQ(id.name, c.identity.name);
+    EXPECT_EQ(id.vendor, c.identity.vendor);
+    EXPECT_EQ(id.version, c.identity.version);
+    EXPECT_EQ(id.format, c.identity.format);
+    EXPECT_EQ(id.category, c.identity.category);
+    const mosk::AudioInfo audio = adapter->audioInfo();
+    EXPECT_EQ(audio.input_buses, c.audio.input_buses);
+    EXPECT_EQ(audio.input_channels, c.audio.input_channels);
+    EXPECT_EQ(audio.output_buses, c.audio.output_buses);
+    EXPECT_EQ(audio.output_channels, c.audio.output_channels);
+    const mosk::Capabilities caps = adapter->capabilities();
+    EXPECT_EQ(caps.editor, c.caps.editor);
+    EXPECT_EQ(caps.note_input, c.caps.note_input);
+    EXPECT_EQ(caps.state, c.caps.state);
+    EXPECT_EQ(adapter->editorInfo().availability, c.caps.editor);
+    EXPECT_EQ(adapter->isMultiPlugin(), std::string(c.bundle) == "Pair");
+  }
+}
+
+TEST(AuLoading, LoadingTheSameBundleTwiceRegistersItsComponentOnce) {
+  auto first = loaded("Synth");
+  auto second = loaded("Synth");
+  const AudioComponentDescription sine{kAudioUnitType_MusicDevice, 0x53696e65 /* 'Sine' */, 0, 0, 0};
+  int found = 0;
+  for (AudioComponent c = AudioComponentFindNext(nullptr, &sine); c; c = AudioComponentFindNext(c, &sine)) ++found;
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(second->identity().uid, "aumu:Sine:Velt");
+}
+
+TEST(AuEditor, AUnitWithAViewCannotAttachItInThisBuildAndOneWithoutSaysItHasNone) {
+  auto with_view = loaded("GainDelay");
+  auto result = with_view->editor_attach(nullptr);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.code, ExitCode::PLUGIN_LOAD_FAILED);
+  EXPECT_TRUE(result.error.message.starts_with("Cocoa UI view creation failed: ")) << result.error.message;
+  EXPECT_EQ(result.width, 0u);
+
+  auto without = loaded("Pair", "aufx:PrA1:Velt");
+  result = without->editor_attach(nullptr);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.code, ExitCode::CAPABILITY_UNSUPPORTED);
+  EXPECT_EQ(result.error.message, "Plugin publishes no Cocoa UI.");
+  EXPECT_EQ(result.error.hint, "Check editor.availability in `mosk info <plugin>`.");
+  EXPECT_EQ(result.error.scope, mosk::ErrorScope::CAPABILITY);
+
+  auto none = loaded("Pair");
+  EXPECT_EQ(none->editor_attach(nullptr).error.message, "No plugin instance is loaded.");
+  without->editor_detach();
+  without->editor_detach();
+}
+
+}  // namespace
