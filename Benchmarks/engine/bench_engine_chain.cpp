@@ -1,5 +1,6 @@
 // Engine cost per period with a chain of four real zam plug-ins at 128 frames, once as CLAP and once as
-// VST3, against the same plug-ins called directly in this process on the same signal. The engine's figure is its own period
+// VST3, and with the in-tree Audio Unit gain component alone, against the same plug-ins called directly
+// in this process on the same signal. The engine's figure is its own period
 // time (metric 19: mixing, the chain, the output check), the direct one the four live_process calls
 // with denormals flushed as the engine does. Both run in alternating rounds in one run.
 #include <pthread.h>
@@ -90,8 +91,7 @@ namespace {
 
 // Runs the engine and the direct chain in alternating rounds and prints the table. Returns the exit
 // status: 1 when a side could not be set up or a period failed.
-int run_chain_benchmark(const std::string& format, int realtime) {
-  const std::vector<std::string> paths = chain_paths(format);
+int run_chain_benchmark(const std::string& title, const std::vector<std::string>& paths, int realtime) {
   const std::size_t total_periods = static_cast<std::size_t>(kRounds) * kPeriodsPerRound;
   drive::StereoAudio signal = drive::generated_test_signal(kRate, static_cast<double>(kFrames) * kPeriodsPerRound / kRate);
 
@@ -141,9 +141,8 @@ int run_chain_benchmark(const std::string& format, int realtime) {
   auto engine = bench::summarize(engine_ns);
   auto direct_summary = bench::summarize(direct_ns);
   auto round_trip = bench::summarize(engine_round_trip_ns);
-  const std::string title = "Four zam " + format + " plug-ins (ZamCompX2, ZaMultiCompX2, ZamGateX2, ZaMaximX2), 128 frames at 48 kHz";
   bench::print_header(title.c_str());
-  bench::print_row("direct: live_process x4 in one process", direct_summary);
+  bench::print_row("direct: live_process of the chain in one process", direct_summary);
   bench::print_row("velt-engine: period time (metric 19)", engine);
   bench::print_row("velt-engine: driver round trip", round_trip);
   bench::print_ratio("median ratio engine / direct", engine.median_ns / direct_summary.median_ns, 1.05);
@@ -176,6 +175,12 @@ int main() {
   const int realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
   int status = 0;
-  for (const char* format : {"clap", "vst3"}) status |= run_chain_benchmark(format, realtime);
+  for (const std::string format : {"clap", "vst3"})
+    status |= run_chain_benchmark(
+        "Four zam " + format + " plug-ins (ZamCompX2, ZaMultiCompX2, ZamGateX2, ZaMaximX2), 128 frames at 48 kHz",
+        chain_paths(format), realtime);
+  status |= run_chain_benchmark("The Audio Unit gain component (GainDelay.component), 128 frames at 48 kHz",
+                                {std::string(VELT_TEST_AU_HOME) + "/Library/Audio/Plug-Ins/Components/GainDelay.component"},
+                                realtime);
   return status;
 }
