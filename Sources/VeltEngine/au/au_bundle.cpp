@@ -1,52 +1,48 @@
 #include "au/au_bundle.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
-
-#include "text.h"
-
 namespace mosk::au {
+
+namespace {
+
+// Audio Unit executables have no module entry or exit of their own.
+const ModuleEntryPoints kAuEntryPoints = {
+    [](const std::string& reason) { return make_error(ExitCode::PLUGIN_LOAD_FAILED, "Cannot load the bundle's code: " + reason); },
+    [](void*, const std::string&) -> std::optional<Error> { return std::nullopt; },
+    [](void*) {},
+};
+
+std::string executable_path(const std::string& bundle) {
+  auto name = velt::bundle_executable_name(bundle);
+  if (!name || name->empty() || name->find('/') != std::string::npos) return {};
+  return bundle + "/Contents/MacOS/" + *name;
+}
+
+}  // namespace
 
 std::unique_ptr<AuBundle> AuBundle::open(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  std::unique_ptr<AuBundle> bundle(new AuBundle);
+  auto bundle = std::make_unique<AuBundle>();
   bundle->path_ = path;
-  std::ifstream in(path + "/Contents/Info.plist", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!bytes.empty()) plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &bundle->info_);
-  if (bundle->info_ != nullptr && plist_get_node_type(bundle->info_) != PLIST_DICT) {
-    plist_free(bundle->info_);
-    bundle->info_ = nullptr;
-  }
+  if (auto info = velt::read_bundle_info(path)) bundle->info_ = std::move(*info);
   return bundle;
 }
 
-AuBundle::~AuBundle() {
-  if (module_ != nullptr) dlclose(module_);  // loaded with RTLD_NODELETE: stays mapped
-  if (info_ != nullptr) plist_free(info_);
-}
-
-plist_t AuBundle::info(const char* key) const { return info_ ? plist_dict_get_item(info_, key) : nullptr; }
-
 void* AuBundle::function(const std::string& name) {
-  if (module_ == nullptr) {
-    const std::string executable = plist_text(info("CFBundleExecutable"));
-    if (executable.empty() || executable.find('/') != std::string::npos) return nullptr;
-    module_ = dlopen((path_ + "/Contents/MacOS/" + executable).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (module_ == nullptr) return nullptr;
+  if (!module_) {
+    const std::string file = executable_path(path_);
+    if (file.empty()) return nullptr;
+    auto shared = SharedModule::acquire(path_, file, kAuEntryPoints);
+    if (!shared) return nullptr;
+    module_ = std::move(*shared);
   }
-  return dlsym(module_, name.c_str());
+  return module_.symbol(name.c_str());
 }
 
-std::string plist_text(plist_t node) {
-  if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return {};
-  uint64_t length = 0;
-  const char* text = plist_get_string_ptr(node, &length);
-  return text ? sanitize_utf8(std::string_view(text, length)) : std::string();
+std::expected<SharedModule, Error> AuBundle::shareModule() const {
+  return SharedModule::acquire(path_, executable_path(path_), kAuEntryPoints);
 }
 
 }  // namespace mosk::au

@@ -16,6 +16,7 @@
 #include "AudioUnitStandIn/AudioUnit.h"
 #include "au/au_adapter.h"
 #include "au/au_bundle.h"
+#include "au/au_plist.h"
 
 namespace mosk {
 

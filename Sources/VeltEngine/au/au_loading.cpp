@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "au/au_impl.h"
+#include "text.h"
 
 namespace mosk {
 
@@ -13,27 +14,34 @@ namespace {
 
 using au::ComponentEntry;
 
-// Components registered in this process, by bundle path + "|" + uid. Entries are never removed: a
-// component stays registered after its adapter is gone.
+// Components registered in this process, by bundle path + "|" + uid: the registry's handle (null
+// until registration succeeded) and a use of the bundle's executable, which must stay loaded while
+// the registry holds its factory. Entries are never removed: a component stays registered after its
+// adapter is gone.
+struct Registration {
+  AudioComponent component = nullptr;
+  SharedModule module;
+};
 std::mutex registered_lock;
-std::map<std::string, AudioComponent>& registered() {
-  static std::map<std::string, AudioComponent> table;
-  return table;
+std::map<std::string, Registration>& registered() {
+  static auto* table = new std::map<std::string, Registration>;  // lives as long as the process
+  return *table;
 }
 
-std::string dict_string(plist_t dict, const char* key) { return au::plist_text(plist_dict_get_item(dict, key)); }
+std::string dict_string(const velt::PlistValue& dict, const char* key) {
+  const velt::PlistValue* value = dict.member(key);
+  const std::string* text = value ? value->as<std::string>() : nullptr;
+  return text ? sanitize_utf8(*text) : std::string();
+}
 
-std::int32_t dict_version(plist_t dict) {
-  plist_t node = plist_dict_get_item(dict, "version");
-  if (node == nullptr) return 0;
-  std::uint64_t value = 0;
-  if (plist_get_node_type(node) == PLIST_UINT) plist_get_uint_val(node, &value);
-  else if (plist_get_node_type(node) == PLIST_REAL) {
-    double d = 0;
-    plist_get_real_val(node, &d);
-    value = static_cast<std::uint64_t>(static_cast<std::int64_t>(d));
-  }
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+// The low 32 bits of the number's 64-bit integer value; 0 when absent or not a number.
+std::int32_t dict_version(const velt::PlistValue& dict) {
+  const velt::PlistValue* value = dict.member("version");
+  if (value == nullptr) return 0;
+  std::uint64_t bits = 0;
+  if (const auto* integer = value->as<velt::PlistValue::Integer>()) bits = integer->bits;
+  else if (const double* real = value->as<double>()) bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(*real));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
 Error load_error(std::string message, std::string hint = {}) {
@@ -64,15 +72,15 @@ std::optional<Error> openBundleEntries(AuAdapter::Impl& impl, const std::string&
   impl.bundle = au::AuBundle::open(path);
   if (!impl.bundle)
     return load_error("Failed to open the path as a bundle: " + path, "The file may not be a macOS .component bundle.");
-  plist_t list = impl.bundle->info("AudioComponents");
-  if (list == nullptr || plist_get_node_type(list) != PLIST_ARRAY) {
+  const velt::PlistValue* value = impl.bundle->info("AudioComponents");
+  const velt::PlistValue::Array* list = value ? value->as<velt::PlistValue::Array>() : nullptr;
+  if (list == nullptr) {
     impl.unload();
     return load_error("Bundle Info.plist has no AudioComponents array.",
                       "Only AUv2 .component bundles are supported (AUv3 .appex is out of scope).");
   }
-  for (uint32_t i = 0; i < plist_array_get_size(list); ++i) {
-    plist_t item = plist_array_get_item(list, i);
-    if (plist_get_node_type(item) != PLIST_DICT) continue;
+  for (const velt::PlistValue& item : *list) {
+    if (item.as<velt::PlistValue::Dict>() == nullptr) continue;
     ComponentEntry e;
     const std::string type = dict_string(item, "type"), subtype = dict_string(item, "subtype"),
                       maker = dict_string(item, "manufacturer");
@@ -111,13 +119,17 @@ std::optional<Error> instantiateEntry(AuAdapter::Impl& impl, int index, const st
   AudioComponent component = nullptr;
   {
     std::lock_guard lock(registered_lock);
-    AudioComponent& handle = registered()[path + "|" + entry.uid];
-    if (handle == nullptr) {
+    Registration& r = registered()[path + "|" + entry.uid];
+    if (r.component == nullptr) {
       au::OwnedPlist name(plist_new_string(entry.name.c_str()));
-      handle = AudioComponentRegister(&desc, static_cast<plist_t>(name.get()),
-                                      static_cast<UInt32>(entry.version), factory);
+      auto module = impl.bundle->shareModule();
+      if (module) {
+        r.component = AudioComponentRegister(&desc, static_cast<plist_t>(name.get()),
+                                             static_cast<UInt32>(entry.version), factory);
+        if (r.component != nullptr) r.module = std::move(*module);
+      }
     }
-    component = handle;
+    component = r.component;
   }
   if (component == nullptr) {
     impl.unload();

@@ -128,8 +128,10 @@ std::string value_text(AudioUnit unit, const AuParam& p, double v) {
     if (index >= 0 && static_cast<size_t>(index) < names.size() && !names[index].empty()) return names[index];
   }
   const std::string unit_text = au_unit_string(p.info.unit);
-  if (unit_text.empty()) return g6(v);
-  return g6(v) + (unit_text == "%" ? "" : " ") + unit_text;
+  std::string text = g6(v);
+  if (!unit_text.empty() && unit_text != "%") text += ' ';
+  text.append(unit_text);
+  return text;
 }
 
 std::optional<double> au_plain_from_text(AudioUnit unit, const AuParam& p, const std::string& text) {
@@ -178,7 +180,7 @@ std::expected<ParameterTable, Error> AuAdapter::parameters(const ParameterQuery&
     info.min_text = g6(p.lo());
     info.max_text = g6(p.hi());
     info.stepped = p.stepped();
-    info.step = p.stepped() ? "1" : "";
+    if (p.stepped()) info.step.push_back('1');  // "1"
     info.default_text = value_text(unit, p, p.info.defaultValue);
     info.automatable = automatable;
     info.read_only = !p.writable();
