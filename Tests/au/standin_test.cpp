@@ -9,6 +9,9 @@
 
 #include "AudioUnitStandIn/AudioUnit.h"
 
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include <X11/Xlib.h>
+
 namespace {
 
 // The published layouts on a 64-bit system.
@@ -40,6 +43,7 @@ constexpr OSType kVelt = 0x56656c74;   // 'Velt'
 constexpr OSType kPairA = 0x50724131;  // 'PrA1'
 constexpr OSType kPairB = 0x50724232;  // 'PrB2'
 constexpr OSType kOpenFails = 0x4f70466c;  // 'OpFl'
+constexpr OSType kGainDelay = 0x476e446c;  // 'GnDl'
 
 struct PairComponents : ::testing::Test {
   void SetUp() override {
@@ -160,6 +164,50 @@ TEST_F(PairComponents, ParameterListenersHearTheirParameterAndAnyButNotTheirOwnN
   EXPECT_EQ(everything.calls.size(), 2u);
   AUListenerDispose(l1);
   AUListenerDispose(l2);
+}
+
+TEST(EditorView, TheViewDescriptorNamesAFactoryThatMakesAChildWindowAtTheSizeItChooses) {
+  auto f = factory_in<AudioComponentFactoryFunction>("GainDelay", "VeltGainDelayFactory");
+  ASSERT_TRUE(f);
+  auto desc = describe(kAudioUnitType_Effect, kGainDelay, kVelt);
+  AudioComponent c = AudioComponentRegister(&desc, nullptr, 0, f);
+  ASSERT_NE(c, nullptr);
+  AudioUnit unit = nullptr;
+  ASSERT_EQ(AudioComponentInstanceNew(c, &unit), noErr);
+
+  AudioUnitCocoaViewInfo info{};
+  UInt32 size = sizeof(info);
+  ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size), noErr);
+  const std::string library = plist_get_string_ptr(info.mCocoaAUViewBundleLocation, nullptr);
+  const std::string symbol = plist_get_string_ptr(info.mCocoaAUViewClass[0], nullptr);
+  plist_free(info.mCocoaAUViewBundleLocation);
+  plist_free(info.mCocoaAUViewClass[0]);
+  EXPECT_EQ(library, kComponents + "GainDelay.component/Contents/MacOS/GainDelay");
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  auto make_view = reinterpret_cast<AudioUnitX11ViewFactory>(dlsym(handle, symbol.c_str()));
+  ASSERT_NE(make_view, nullptr) << symbol;
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "needs an X server (the tests run under xvfb-run)";
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+  AudioUnitX11View* view = make_view(unit, display, parent, 800, 600);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->width, 640u);
+  EXPECT_EQ(view->height, 480u);
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(display, view->window, &root, &up, &children, &count));
+  if (children) XFree(children);
+  EXPECT_EQ(up, parent);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, view->window, &attributes);
+  EXPECT_EQ(attributes.width, 640);
+  view->release(view);
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+  dlclose(handle);
+  AudioComponentInstanceDispose(unit);
 }
 
 }  // namespace
