@@ -20,7 +20,7 @@ uint64_t load_acquire(uint64_t* word) { return std::atomic_ref<uint64_t>(*word).
 
 extern "C" {
 
-// Real-time safe.
+// Real-time: one futex system call.
 int velt_wait_u64(uint64_t* word, uint64_t expected, uint64_t timeout_ns) {
   uint64_t deadline = timeout_ns ? velt_now_ns() + timeout_ns : 0;
   for (;;) {
@@ -49,23 +49,23 @@ int velt_wait_u64(uint64_t* word, uint64_t expected, uint64_t timeout_ns) {
   }
 }
 
-// Real-time safe.
+// Real-time: one futex system call.
 int velt_wake_u64(uint64_t* word) {
   long r = syscall(SYS_futex, low_half(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
   return r < 0 ? -1 : 0;
 }
 
-// Real-time safe.
+// Real-time: the vDSO clock, no system call.
 uint64_t velt_now_ns(void) {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// Real-time safe.
+// Real-time: one store.
 void velt_metric_set(uint64_t* metrics, uint32_t index, uint64_t value) { metrics[index] = value; }
 
-// Real-time safe.
+// Real-time: a few stores.
 void velt_record_engine(uint64_t* metrics, int status, uint64_t time_ns, uint64_t cycle) {
   metrics[15] += 1;
   metrics[23] = cycle;

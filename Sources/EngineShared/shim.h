@@ -11,11 +11,11 @@ extern "C" {
 #define VELT_SHARED __attribute__((visibility("default")))
 
 // Blocks while *word == expected. timeout_ns 0 waits without limit. Returns 0 when woken or when the
-// value already differed, -1 on error or timeout. Real-time safe: one futex system call.
+// value already differed, -1 on error or timeout. Real-time: one futex system call.
 VELT_SHARED int velt_wait_u64(uint64_t* word, uint64_t expected, uint64_t timeout_ns);
-// Wakes every waiter on the shared word. Real-time safe.
+// Wakes every waiter on the shared word. Real-time: one futex system call.
 VELT_SHARED int velt_wake_u64(uint64_t* word);
-// Monotonic nanoseconds. Real-time safe (vDSO clock).
+// Monotonic nanoseconds. Real-time: the vDSO clock.
 VELT_SHARED uint64_t velt_now_ns(void);
 // Plain 64-bit store into metric word `index`.
 VELT_SHARED void velt_metric_set(uint64_t* metrics, uint32_t index, uint64_t value);

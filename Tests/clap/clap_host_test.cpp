@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/thread_role.h"
 #include "probe_fixture.h"
 
 namespace {
@@ -57,7 +58,10 @@ TEST_F(ClapHost, ThreadChecksTellTheMainTheAudioAndAnyOtherThreadApart) {
 
   ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
   StereoBlock block(64);
-  std::thread audio([&] { EXPECT_TRUE(block.process(adapter, 64)); });
+  std::thread audio([&] {
+    const mosk::thread_role::AudioScope audio_role;
+    EXPECT_TRUE(block.process(adapter, 64));
+  });
   audio.join();
   EXPECT_TRUE(record_->process_saw_audio_thread);
   EXPECT_FALSE(record_->process_saw_main_thread);
@@ -125,6 +129,7 @@ TEST_F(ClapHost, CallbackRequestsFromTheAudioThreadLeadToOneMainThreadCallAtTheN
   ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
   StereoBlock block(64);
   std::thread audio([&] {
+    const mosk::thread_role::AudioScope audio_role;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(block.process(adapter, 64));
   });
   audio.join();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/thread_role.h"
+
 namespace mosk {
 
 struct SharedModule::Loaded {
@@ -28,6 +30,7 @@ std::map<void*, std::unique_ptr<SharedModule::Loaded>>& loaded_modules() {
 std::expected<SharedModule, Error> SharedModule::acquire(const std::string& bundle_path,
                                                          const std::string& module_file,
                                                          const ModuleEntryPoints& format) {
+  thread_role::expect_main();
   dlerror();
   void* handle = dlopen(module_file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -65,7 +68,9 @@ SharedModule::~SharedModule() { reset(); }
 
 void SharedModule::reset() {
   Loaded* module = std::exchange(module_, nullptr);
-  if (!module || --module->users > 0) return;
+  if (!module) return;
+  thread_role::expect_main();
+  if (--module->users > 0) return;
   void* handle = module->handle;
   module->format->exit(handle);
   loaded_modules().erase(handle);

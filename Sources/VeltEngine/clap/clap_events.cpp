@@ -1,4 +1,4 @@
-// The event lists the host hands to process and to the parameter flush. Real-time safe: no
+// The event lists the host hands to process and to the parameter flush. Real-time: no
 // allocation, no locks.
 #include "clap/clap_impl.h"
 

@@ -6,6 +6,7 @@
 
 #include "clap/clap_impl.h"
 #include "text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -66,7 +67,7 @@ void host_log_log(const clap::clap_host* host, clap::clap_log_severity severity,
   auto* impl = impl_of(host);
   // On the audio thread the line waits in a fixed ring for the main tick: no system call there.
   if (impl && impl->isAudioThread()) {
-    impl->audio_log.pushRT(severity, message);
+    impl->audio_log.push_RT(severity, message);
     return;
   }
   print_log_line(severity, message);
@@ -190,6 +191,9 @@ void clap_live_tick(ClapAdapter::Impl& impl) {
   params->flush(impl.plugin.get(), &in, discarding_output_events());
 }
 
-void ClapAdapter::main_tick() { clap_live_tick(*impl_); }
+void ClapAdapter::main_tick() {
+  thread_role::expect_main();
+  clap_live_tick(*impl_);
+}
 
 }  // namespace mosk

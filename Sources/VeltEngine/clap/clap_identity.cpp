@@ -3,6 +3,7 @@
 
 #include "clap/clap_impl.h"
 #include "text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -29,6 +30,7 @@ std::string text_or_empty(const char* text) { return sanitize_utf8(text ? text :
 }  // namespace
 
 PluginIdentity ClapAdapter::identity() const {
+  thread_role::expect_main();
   const clap::clap_plugin_descriptor* descriptor = impl_->selected;
   if (!descriptor) return {};
   return PluginIdentity{text_or_empty(descriptor->id),
@@ -40,6 +42,7 @@ PluginIdentity ClapAdapter::identity() const {
 }
 
 AudioInfo ClapAdapter::audioInfo() const {
+  thread_role::expect_main();
   AudioInfo info;
   auto* ports = impl_->extension<clap::clap_plugin_audio_ports>(clap::ext_audio_ports);
   if (!ports || !ports->count || !ports->get) return info;
@@ -61,6 +64,7 @@ AudioInfo ClapAdapter::audioInfo() const {
 }
 
 EditorInfo ClapAdapter::editorInfo() const {
+  thread_role::expect_main();
   EditorInfo info;
   info.availability = impl_->extension<clap::clap_plugin_gui>(clap::ext_gui) ? Availability::SUPPORTED
                                                                               : Availability::UNSUPPORTED;
@@ -68,6 +72,7 @@ EditorInfo ClapAdapter::editorInfo() const {
 }
 
 Capabilities ClapAdapter::capabilities() const {
+  thread_role::expect_main();
   Capabilities caps;
   caps.editor = Availability::UNSUPPORTED;
   if (!impl_->plugin) return caps;

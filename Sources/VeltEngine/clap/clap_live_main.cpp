@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clap/clap_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -25,6 +26,7 @@ std::vector<std::uint32_t> port_channels(const clap::clap_plugin_audio_ports& po
 }  // namespace
 
 LiveStartResult ClapAdapter::live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) {
+  thread_role::expect_main();
   LiveStartResult result;
   Impl& impl = *impl_;
   if (!impl.plugin) {
@@ -103,9 +105,13 @@ void ClapAdapter::Impl::stopLive() {
   live.activated = false;
 }
 
-void ClapAdapter::live_stop() { impl_->stopLive(); }
+void ClapAdapter::live_stop() {
+  thread_role::expect_main();
+  impl_->stopLive();
+}
 
 double ClapAdapter::live_latency() const {
+  thread_role::expect_main();
   const Impl& impl = *impl_;
   if (!impl.live.activated || !(impl.live.sample_rate > 0.0)) return 0.0;
   auto* latency = impl.extension<clap::clap_plugin_latency>(clap::ext_latency);
@@ -114,10 +120,12 @@ double ClapAdapter::live_latency() const {
 }
 
 bool ClapAdapter::live_latency_changed() {
+  thread_role::expect_main();
   return impl_->restart_requested.exchange(false, std::memory_order_acq_rel);
 }
 
 std::optional<Error> ClapAdapter::live_set_parameter(const std::string& id, double normalized) {
+  thread_role::expect_main();
   Impl& impl = *impl_;
   auto* params = impl.extension<clap::clap_plugin_params>(clap::ext_params);
   if (!params) return make_error(ExitCode::PLUGIN_STATE_FAILED, "No CLAP parameters.");

@@ -2,6 +2,7 @@
 // thread and allocates nothing, takes no lock and makes no system call; all storage exists from
 // live_prepare or construction.
 #include "clap/clap_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -28,7 +29,7 @@ constexpr clap::clap_event_header event_header(std::uint32_t size, std::uint16_t
 }
 
 // Real-time: moves up to 256 pending parameter changes into this block's events.
-void drainParamRingRT(clap_detail::ParamRing& ring, LiveBuffers& live) {
+void drainParamRing_RT(clap_detail::ParamRing& ring, LiveBuffers& live) {
   std::uint64_t read = ring.read_index.load(std::memory_order_relaxed);
   std::size_t taken = 0;
   while (read != ring.write_index.load(std::memory_order_acquire) && taken < clap_detail::kParamRingSize) {
@@ -49,7 +50,7 @@ void drainParamRingRT(clap_detail::ParamRing& ring, LiveBuffers& live) {
 }
 
 // Real-time: note input as CLAP note events, or as raw MIDI for a plug-in that takes MIDI only.
-void convertNotesRT(const LiveMidiEvent* events, std::uint32_t event_count, std::uint32_t dialects,
+void convertNotes_RT(const LiveMidiEvent* events, std::uint32_t event_count, std::uint32_t dialects,
                     LiveBuffers& live) {
   const std::uint32_t count = event_count < clap_detail::kNoteEventCapacity
                                   ? event_count
@@ -86,9 +87,10 @@ void convertNotesRT(const LiveMidiEvent* events, std::uint32_t event_count, std:
 
 }  // namespace
 
-// Real-time.
+// Real-time: one block of the live session, on the audio thread.
 bool ClapAdapter::live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                                const LiveMidiEvent* events, std::uint32_t event_count) {
+  thread_role::expect_audio();
   Impl& impl = *impl_;
   LiveBuffers& live = impl.live;
   const clap::clap_plugin* plugin = impl.plugin.get();
@@ -101,8 +103,8 @@ bool ClapAdapter::live_process(const float* const* inputs, float* const* outputs
   }
 
   live.event_count = 0;
-  drainParamRingRT(impl.param_ring, live);
-  if (events) convertNotesRT(events, event_count, impl.note_dialects, live);
+  drainParamRing_RT(impl.param_ring, live);
+  if (events) convertNotes_RT(events, event_count, impl.note_dialects, live);
 
   // Port 0 of each side runs in place on the engine's buffers: only pointers are copied.
   if (!live.input_tables.empty()) {

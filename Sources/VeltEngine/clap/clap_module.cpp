@@ -10,6 +10,7 @@
 #include "clap/clap_impl.h"
 #include "property_list.h"
 #include "text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -83,9 +84,13 @@ const ModuleEntryPoints kClapEntryPoints = {
 
 }  // namespace
 
-ClapAdapter::Impl::Impl() : main_thread(pthread_self()) { fill_host_record(*this); }
+ClapAdapter::Impl::Impl() : main_thread(pthread_self()) {
+  thread_role::adopt_main();
+  fill_host_record(*this);
+}
 
 ClapAdapter::Impl::~Impl() {
+  thread_role::expect_main();
   // The engine stops live processing before it destroys an adapter; a plug-in is never destroyed
   // while active all the same.
   stopLive();
@@ -174,6 +179,7 @@ void ClapAdapter::Impl::unload() {
 }
 
 LoadStatus ClapAdapter::load(const std::string& path, const std::string& uid) {
+  thread_role::expect_main();
   LoadStatus status;
   impl_->stopLive();
   impl_->unload();
@@ -226,8 +232,14 @@ LoadStatus ClapAdapter::load(const std::string& path, const std::string& uid) {
   return status;
 }
 
-bool ClapAdapter::isMultiPlugin() const { return impl_->plugins.size() >= 2; }
+bool ClapAdapter::isMultiPlugin() const {
+  thread_role::expect_main();
+  return impl_->plugins.size() >= 2;
+}
 
-std::vector<BundlePluginRef> ClapAdapter::enumerate() const { return impl_->plugins; }
+std::vector<BundlePluginRef> ClapAdapter::enumerate() const {
+  thread_role::expect_main();
+  return impl_->plugins;
+}
 
 }  // namespace mosk

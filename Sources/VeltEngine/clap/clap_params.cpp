@@ -7,6 +7,7 @@
 #include "adapter_support/param_helpers.h"
 #include "clap/clap_impl.h"
 #include "text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -73,6 +74,7 @@ std::optional<clap::clap_param_info> clap_param(const clap::clap_plugin* plugin,
 }
 
 std::expected<ParameterTable, Error> ClapAdapter::parameters(const ParameterQuery& query) {
+  thread_role::expect_main();
   ParameterTable table;
   auto* params = impl_->extension<clap::clap_plugin_params>(clap::ext_params);
   if (!params || !params->count || !params->get_info) return table;
@@ -135,6 +137,7 @@ std::expected<ParameterTable, Error> ClapAdapter::parameters(const ParameterQuer
 }
 
 std::expected<double, Error> ClapAdapter::normalized_from_text(const std::string& id, const std::string& text) {
+  thread_role::expect_main();
   auto* params = impl_->extension<clap::clap_plugin_params>(clap::ext_params);
   const auto info = clap_param(impl_->plugin.get(), params, parse_param_id(id));
   if (!info) return std::unexpected(state_failed("Unknown parameter."));
@@ -153,6 +156,7 @@ std::expected<double, Error> ClapAdapter::normalized_from_text(const std::string
 }
 
 std::expected<std::string, Error> ClapAdapter::text_from_normalized(const std::string& id, double normalized) {
+  thread_role::expect_main();
   auto* params = impl_->extension<clap::clap_plugin_params>(clap::ext_params);
   const auto info = clap_param(impl_->plugin.get(), params, parse_param_id(id));
   if (!info) return std::unexpected(state_failed("Unknown parameter."));

@@ -7,6 +7,7 @@
 #include "adapter_support/preset_helpers.h"
 #include "clap/clap_impl.h"
 #include "text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -170,9 +171,13 @@ const clap::clap_preset_discovery_factory* discovery_factory(const clap::clap_pl
 
 }  // namespace
 
-bool ClapAdapter::discovers_presets() const { return discovery_factory(impl_->entry) != nullptr; }
+bool ClapAdapter::discovers_presets() const {
+  thread_role::expect_main();
+  return discovery_factory(impl_->entry) != nullptr;
+}
 
 std::vector<PresetEntry> ClapAdapter::presets() {
+  thread_role::expect_main();
   const clap::clap_preset_discovery_factory* factory = discovery_factory(impl_->entry);
   if (!factory || !factory->count || !factory->get_descriptor || !factory->create) return {};
 
@@ -209,6 +214,7 @@ std::vector<PresetEntry> ClapAdapter::presets() {
 }
 
 std::optional<Error> ClapAdapter::load_preset(const std::string& preset_id) {
+  thread_role::expect_main();
   auto* load = impl_->extension<clap::clap_plugin_preset_load>(clap::ext_preset_load);
   if (!load) load = impl_->extension<clap::clap_plugin_preset_load>(clap::ext_preset_load_draft);
 

@@ -21,7 +21,7 @@ class RtLogQueue {
   static constexpr std::size_t kLines = 32;
 
   // Real-time: copies at most 255 bytes of the message; drops the line when the ring is full.
-  void pushRT(std::int32_t severity, const char* message) noexcept {
+  void push_RT(std::int32_t severity, const char* message) noexcept {
     const std::uint64_t write = write_index_.load(std::memory_order_relaxed);
     if (write - read_index_.load(std::memory_order_acquire) >= kLines) return;
     RtLogLine& line = lines_[write % kLines];

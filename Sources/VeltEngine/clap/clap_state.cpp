@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "clap/clap_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -48,6 +49,7 @@ std::int64_t state_stream_read(const clap::clap_istream* stream, void* buffer, s
 }  // namespace
 
 std::expected<OpaqueState, Error> ClapAdapter::capture_state() {
+  thread_role::expect_main();
   auto* state = impl_->extension<clap::clap_plugin_state>(clap::ext_state);
   if (!state || !state->save) {
     return std::unexpected(state_failed("Plugin does not expose the CLAP state extension.",
@@ -64,6 +66,7 @@ std::expected<OpaqueState, Error> ClapAdapter::capture_state() {
 }
 
 std::optional<Error> ClapAdapter::restore_state(const OpaqueState& saved) {
+  thread_role::expect_main();
   auto* state = impl_->extension<clap::clap_plugin_state>(clap::ext_state);
   if (!state || !state->load) return state_failed("Plugin does not expose the CLAP state extension.");
   auto chunk = std::find_if(saved.chunks.begin(), saved.chunks.end(),

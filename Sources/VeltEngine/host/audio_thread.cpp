@@ -8,6 +8,7 @@
 #include "block_layout.h"
 #include "platform/fp_environment.h"
 #include "platform/realtime_thread.h"
+#include "platform/thread_role.h"
 #include "host/shared_block.h"
 #include "shim.h"
 
@@ -144,6 +145,7 @@ void run_pass(AudioState& audio) {
 
 // Real-time: the period loop (the start-up steps before it run once per prepare).
 void run_audio_thread(AudioState& audio) {
+  const mosk::thread_role::AudioScope audio_role;
   platform::name_current_thread("velt-engine-audio");
   const double period_seconds = static_cast<double>(audio.period_frames) / static_cast<double>(audio.rate);
   const int policy_result = platform::request_realtime_scheduling();

@@ -9,6 +9,7 @@
 #include "host/command_dispatch.h"
 #include "host/prepare_commands.h"
 #include "host/slots.h"
+#include "platform/thread_role.h"
 
 namespace velt::engine {
 
@@ -18,7 +19,9 @@ constexpr std::chrono::milliseconds kTickInterval(33);  // the 30 Hz housekeepin
 
 }  // namespace
 
-Host::Host(std::string exe_path_, int control_fd) : exe_path(std::move(exe_path_)), channel(control_fd) {}
+Host::Host(std::string exe_path_, int control_fd) : exe_path(std::move(exe_path_)), channel(control_fd) {
+  mosk::thread_role::claim_main();
+}
 
 Host::~Host() { shutdown(); }
 

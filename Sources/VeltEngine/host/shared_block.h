@@ -32,7 +32,7 @@ class SharedBlockMapping {
   std::uint8_t* base_ = nullptr;
 };
 
-// Typed views of the block's words. Real-time safe.
+// Real-time: typed views of the block's words.
 inline std::uint64_t* state_word(std::uint8_t* block) {
   return reinterpret_cast<std::uint64_t*>(block + velt::block::kStateOffset);
 }

@@ -13,6 +13,7 @@
 #include "text.h"
 #include "vst3/host_objects/memory_stream.h"
 #include "vst3/vst3_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -260,6 +261,7 @@ const vst3host::EffectClass* Vst3Adapter::Impl::selectedClass() const {
 }
 
 LoadStatus Vst3Adapter::load(const std::string& path, const std::string& uid) {
+  thread_role::expect_main();
   LoadStatus status;
   struct stat file_status {};
   if (::stat(path.c_str(), &file_status) != 0) {

@@ -8,6 +8,7 @@
 #include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vst3_text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -40,6 +41,7 @@ Error unreadable_text(const std::string& text) {
 }  // namespace
 
 std::expected<ParameterTable, Error> Vst3Adapter::parameters(const ParameterQuery& query) {
+  thread_role::expect_main();
   ParameterTable table;
   Vst::IEditController* controller = impl_->controller;
   if (controller == nullptr) return table;
@@ -99,6 +101,7 @@ std::expected<ParameterTable, Error> Vst3Adapter::parameters(const ParameterQuer
 }
 
 std::expected<double, Error> Vst3Adapter::normalized_from_text(const std::string& id, const std::string& text) {
+  thread_role::expect_main();
   Vst::IEditController* controller = impl_->controller;
   if (controller == nullptr) return std::unexpected(unreadable_text(text));
   std::optional<std::u16string> converted = vst3host::utf8_to_string128(text);
@@ -115,6 +118,7 @@ std::expected<double, Error> Vst3Adapter::normalized_from_text(const std::string
 }
 
 std::expected<std::string, Error> Vst3Adapter::text_from_normalized(const std::string& id, double normalized) {
+  thread_role::expect_main();
   Vst::IEditController* controller = impl_->controller;
   if (controller == nullptr) return std::unexpected(make_error(ExitCode::PLUGIN_STATE_FAILED, "No VST3 controller."));
   return display_text(*controller, vst3live::parse_param_id(id), normalized);

@@ -2,6 +2,7 @@
 // buses, editor and capabilities. Main thread.
 #include "adapter_support/category.h"
 #include "vst3/vst3_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -18,9 +19,13 @@ std::string identity_category(const std::string& subcategories) {
 
 }  // namespace
 
-bool Vst3Adapter::isMultiPlugin() const { return impl_->classes.size() > 1; }
+bool Vst3Adapter::isMultiPlugin() const {
+  thread_role::expect_main();
+  return impl_->classes.size() > 1;
+}
 
 std::vector<BundlePluginRef> Vst3Adapter::enumerate() const {
+  thread_role::expect_main();
   std::vector<BundlePluginRef> refs;
   refs.reserve(impl_->classes.size());
   for (const vst3host::EffectClass& effect : impl_->classes) {
@@ -30,12 +35,14 @@ std::vector<BundlePluginRef> Vst3Adapter::enumerate() const {
 }
 
 PluginIdentity Vst3Adapter::identity() const {
+  thread_role::expect_main();
   const vst3host::EffectClass* effect = impl_->selectedClass();
   if (effect == nullptr) return {};
   return {effect->uid, effect->name, effect->vendor, effect->version, "vst3", identity_category(effect->subcategories)};
 }
 
 AudioInfo Vst3Adapter::audioInfo() const {
+  thread_role::expect_main();
   AudioInfo info;
   impl_->countBuses(Vst::kInput, info.input_buses, info.input_channels);
   impl_->countBuses(Vst::kOutput, info.output_buses, info.output_channels);
@@ -43,6 +50,7 @@ AudioInfo Vst3Adapter::audioInfo() const {
 }
 
 EditorInfo Vst3Adapter::editorInfo() const {
+  thread_role::expect_main();
   EditorInfo info;
   info.availability = Availability::UNSUPPORTED;
   if (!impl_->controller) return info;
@@ -59,6 +67,7 @@ EditorInfo Vst3Adapter::editorInfo() const {
 }
 
 Capabilities Vst3Adapter::capabilities() const {
+  thread_role::expect_main();
   Capabilities caps;
   caps.editor = editorInfo().availability == Availability::SUPPORTED ? Availability::SUPPORTED : Availability::UNSUPPORTED;
   if (!impl_->component) {

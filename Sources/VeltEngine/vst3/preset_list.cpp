@@ -7,6 +7,7 @@
 #include "adapter_support/preset_helpers.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vstpreset_file.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -34,6 +35,7 @@ std::vector<PresetEntry> program_presets(const ProgramCatalog& catalog) {
 }  // namespace
 
 std::vector<PresetEntry> Vst3Adapter::presets() {
+  thread_role::expect_main();
   std::vector<PresetEntry> result;
   if (auto catalog = programs(true)) result = program_presets(*catalog);
   const PluginIdentity id = identity();
@@ -42,6 +44,7 @@ std::vector<PresetEntry> Vst3Adapter::presets() {
 }
 
 std::optional<Error> Vst3Adapter::load_preset(const std::string& preset_id) {
+  thread_role::expect_main();
   if (preset_id.starts_with(kFilePrefix)) {
     auto bytes = vst3host::read_preset_file(preset_id.substr(kFilePrefix.size()));
     if (!bytes) return std::move(bytes.error());

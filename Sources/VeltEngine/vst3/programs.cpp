@@ -7,6 +7,7 @@
 
 #include "vst3/vst3_impl.h"
 #include "vst3/vst3_text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -28,6 +29,7 @@ const Vst::ParameterInfo* program_selector(const std::vector<Vst::ParameterInfo>
 }  // namespace
 
 std::expected<ProgramCatalog, Error> Vst3Adapter::programs(bool expand) {
+  thread_role::expect_main();
   ProgramCatalog catalog;
   catalog.availability = Availability::UNSUPPORTED;
   Vst::IEditController* controller = impl_->controller;

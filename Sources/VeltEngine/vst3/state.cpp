@@ -9,6 +9,7 @@
 #include "vst3/host_objects/memory_stream.h"
 #include "vst3/host_objects/parameter_changes.h"
 #include "vst3/vst3_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -86,6 +87,7 @@ bool accepted(tresult result) { return result == kResultOk || result == kNotImpl
 }  // namespace
 
 std::expected<OpaqueState, Error> Vst3Adapter::capture_state() {
+  thread_role::expect_main();
   Impl& m = *impl_;
   if (!m.component) return std::unexpected(state_failed("No VST3 component is loaded."));
   if (m.live_active) {
@@ -111,6 +113,7 @@ std::expected<OpaqueState, Error> Vst3Adapter::capture_state() {
 }
 
 std::optional<Error> Vst3Adapter::restore_state(const OpaqueState& state) {
+  thread_role::expect_main();
   Impl& m = *impl_;
   if (!m.component) return state_failed("No VST3 component is loaded.");
   const StateChunk* component_chunk = find_chunk(state, kComponentChunk);

@@ -28,7 +28,7 @@ struct ParamEditRing {
   alignas(64) std::atomic<std::uint64_t> write_index{0};  // entries ever pushed
   alignas(64) std::atomic<std::uint64_t> read_index{0};   // entries ever taken
 
-  // Producer side (main thread). Real-time safe. A full ring drops the edit and returns false; callers
+  // Real-time: the producer side (main thread). A full ring drops the edit and returns false; callers
   // do not report it.
   bool push(Steinberg::Vst::ParamID id, double value) {
     const std::uint64_t write = write_index.load(std::memory_order_relaxed);
@@ -39,7 +39,7 @@ struct ParamEditRing {
     return true;
   }
 
-  // Consumer side. Real-time safe. False when the ring is empty.
+  // Real-time: the consumer side. False when the ring is empty.
   bool take(Entry& out) {
     const std::uint64_t read = read_index.load(std::memory_order_relaxed);
     const std::uint64_t write = write_index.load(std::memory_order_acquire);

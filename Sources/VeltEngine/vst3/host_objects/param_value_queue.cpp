@@ -22,7 +22,7 @@ tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, V
   return kResultOk;
 }
 
-// Real-time for a bounded queue: its room was reserved at construction.
+// Real-time: for a bounded queue, whose room was reserved at construction.
 tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index) {
   if (max_points_ != 0) {
     for (std::size_t i = 0; i < points_.size(); ++i) {

@@ -31,7 +31,7 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index
   return active_[static_cast<std::size_t>(index)];
 }
 
-// Real-time in pool mode: the active list's room and every queue were made at construction.
+// Real-time: in pool mode: the active list's room and every queue were made at construction.
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const Vst::ParamID& id, int32& index) {
   for (std::size_t i = 0; i < active_.size(); ++i) {
     if (active_[i]->getParameterId() == id) {

@@ -31,7 +31,7 @@ class ParameterChanges final : public RefCounted<ParameterChanges, Steinberg::Vs
                                                                 Steinberg::int32& index) override;
 
   // Host side. Empties the active list; pool queues are kept for reuse, on-demand queues are released.
-  // Real-time in pool mode (the live session's use).
+  // Real-time: in pool mode (the live session's use).
   void clear();
 
  private:
