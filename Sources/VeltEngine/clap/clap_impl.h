@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "adapter.h"
+#include "adapter_support/live_channels.h"
 #include "adapter_support/shared_module.h"
+#include "adapter_support/spsc_ring.h"
 #include "clap/clap_abi.h"
 #include "clap/clap_main_loop.h"
 #include "clap/clap_rt_log.h"
@@ -49,13 +51,8 @@ inline constexpr std::size_t kNoteEventCapacity = 256;
 // Parameter events and note events of one block.
 inline constexpr std::size_t kEventPointerCapacity = kParamRingSize + kNoteEventCapacity;
 
-// Single-producer (main thread) single-consumer (audio thread) ring of parameter changes. Indices count
-// up without wrapping; an entry's slot is its index modulo the size.
-struct ParamRing {
-  std::array<ParamChange, kParamRingSize> entries{};
-  std::atomic<std::uint64_t> write_index{0};
-  std::atomic<std::uint64_t> read_index{0};
-};
+// Parameter changes from the main thread (producer) to the audio thread (consumer).
+using ParamRing = SpscRing<ParamChange, kParamRingSize>;
 
 // The input event list handed to process and flush: a view over an array of event pointers.
 struct EventList {
@@ -71,9 +68,7 @@ struct LiveBuffers {
   bool processing_started = false;
   std::vector<clap::clap_audio_buffer> inputs;
   std::vector<clap::clap_audio_buffer> outputs;
-  std::vector<std::vector<float*>> input_tables;
-  std::vector<std::vector<float*>> output_tables;
-  std::vector<std::vector<float>> scratch;
+  LiveChannels channels;  // what the buffers' data32 point at
   std::uint32_t input_channels = 0;  // of input port 0; 0 without input ports
   std::uint32_t output_channels = 0;  // of output port 0
   std::int64_t steady_time = 0;

@@ -57,28 +57,16 @@ LiveStartResult ClapAdapter::live_prepare(std::uint32_t sample_rate, std::uint32
   live.sample_rate = static_cast<double>(sample_rate);
   live.processing_started = false;
 
-  // Scratch storage for every channel outside port 0, reserved up front so no buffer moves once a
-  // channel table points at it.
-  std::size_t scratch_channels = 0;
-  for (std::size_t port = 1; port < input_channels.size(); ++port) scratch_channels += input_channels[port];
-  for (std::size_t port = 1; port < output_channels.size(); ++port) scratch_channels += output_channels[port];
-  live.scratch.clear();
-  live.scratch.reserve(scratch_channels);
-
-  auto build_side = [&](const std::vector<std::uint32_t>& channels, std::vector<clap::clap_audio_buffer>& buffers,
-                        std::vector<std::vector<float*>>& tables) {
+  live.channels.build(input_channels, output_channels, max_block);
+  auto port_buffers = [](const std::vector<std::uint32_t>& channels, std::vector<std::vector<float*>>& tables,
+                         std::vector<clap::clap_audio_buffer>& buffers) {
     buffers.assign(channels.size(), clap::clap_audio_buffer{});
-    tables.assign(channels.size(), {});
     for (std::size_t port = 0; port < channels.size(); ++port) {
-      tables[port].assign(channels[port], nullptr);
-      if (port != 0) {
-        for (float*& channel : tables[port]) channel = live.scratch.emplace_back(max_block, 0.0f).data();
-      }
       buffers[port] = clap::clap_audio_buffer{tables[port].data(), nullptr, channels[port], 0, 0};
     }
   };
-  build_side(input_channels, live.inputs, live.input_tables);
-  build_side(output_channels, live.outputs, live.output_tables);
+  port_buffers(input_channels, live.channels.inputs, live.inputs);
+  port_buffers(output_channels, live.channels.outputs, live.outputs);
 
   live.event_count = 0;
   live.steady_time = 0;
@@ -133,13 +121,8 @@ std::optional<Error> ClapAdapter::live_set_parameter(const std::string& id, doub
   if (!info) return make_error(ExitCode::PLUGIN_STATE_FAILED, "Unknown parameter.");
 
   const double plain = std::fma(normalized, info->max_value - info->min_value, info->min_value);
-  clap_detail::ParamRing& ring = impl.param_ring;
-  const std::uint64_t write = ring.write_index.load(std::memory_order_relaxed);
   // A full ring drops the change; the call still succeeds.
-  if (write - ring.read_index.load(std::memory_order_acquire) < clap_detail::kParamRingSize) {
-    ring.entries[write % clap_detail::kParamRingSize] = clap_detail::ParamChange{info->id, info->cookie, plain};
-    ring.write_index.store(write + 1, std::memory_order_release);
-  }
+  impl.param_ring.push(clap_detail::ParamChange{info->id, info->cookie, plain});
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The audio-thread side of live processing. Real-time: everything here runs on the engine's audio
 // thread and allocates nothing, takes no lock and makes no system call; all storage exists from
 // live_prepare or construction.
+#include "adapter_support/note_message.h"
 #include "clap/clap_impl.h"
 #include "platform/thread_role.h"
 
@@ -30,10 +31,9 @@ constexpr clap::clap_event_header event_header(std::uint32_t size, std::uint16_t
 
 // Real-time: moves up to 256 pending parameter changes into this block's events.
 void drainParamRing_RT(clap_detail::ParamRing& ring, LiveBuffers& live) {
-  std::uint64_t read = ring.read_index.load(std::memory_order_relaxed);
   std::size_t taken = 0;
-  while (read != ring.write_index.load(std::memory_order_acquire) && taken < clap_detail::kParamRingSize) {
-    const clap_detail::ParamChange& change = ring.entries[read % clap_detail::kParamRingSize];
+  clap_detail::ParamChange change;
+  while (taken < clap_detail::kParamRingSize && ring.pop(change)) {
     clap::clap_event_param_value& event = live.param_events[taken++];
     event.header = event_header(sizeof(clap::clap_event_param_value), clap::event_param_value);
     event.param_id = change.id;
@@ -44,8 +44,6 @@ void drainParamRing_RT(clap_detail::ParamRing& ring, LiveBuffers& live) {
     event.key = -1;
     event.value = change.plain_value;
     live.event_pointers[live.event_count++] = &event.header;
-    ++read;
-    ring.read_index.store(read, std::memory_order_release);
   }
 }
 
@@ -70,17 +68,15 @@ void convertNotes_RT(const LiveMidiEvent* events, std::uint32_t event_count, std
       live.event_pointers[live.event_count++] = &event.header;
       continue;
     }
-    const std::uint8_t kind = in.status & 0xF0;
-    const bool note_on = kind == 0x90 && in.data2 != 0;
-    const bool note_off = kind == 0x80 || (kind == 0x90 && in.data2 == 0);
-    if (!note_on && !note_off) continue;
+    NoteMessage note;
+    if (!read_note_RT(in, note)) continue;
     clap::clap_event_note& event = live.note_events[notes++];
-    event.header = event_header(sizeof(clap::clap_event_note), note_on ? clap::event_note_on : clap::event_note_off);
+    event.header = event_header(sizeof(clap::clap_event_note), note.on ? clap::event_note_on : clap::event_note_off);
     event.note_id = -1;
     event.port_index = 0;
-    event.channel = static_cast<std::int16_t>(in.status & 0x0F);
-    event.key = static_cast<std::int16_t>(in.data1);
-    event.velocity = note_on ? static_cast<double>(in.data2) / 127.0 : 0.0;
+    event.channel = note.channel;
+    event.key = note.key;
+    event.velocity = static_cast<double>(note.velocity) / 127.0;
     live.event_pointers[live.event_count++] = &event.header;
   }
 }
@@ -107,12 +103,7 @@ bool ClapAdapter::live_process(const float* const* inputs, float* const* outputs
   if (events) convertNotes_RT(events, event_count, impl.note_dialects, live);
 
   // Port 0 of each side runs in place on the engine's buffers: only pointers are copied.
-  if (!live.input_tables.empty()) {
-    std::vector<float*>& table = live.input_tables[0];
-    for (std::size_t channel = 0; channel < table.size(); ++channel) table[channel] = const_cast<float*>(inputs[channel]);
-  }
-  std::vector<float*>& out_table = live.output_tables[0];
-  for (std::size_t channel = 0; channel < out_table.size(); ++channel) out_table[channel] = outputs[channel];
+  live.channels.attach_main_RT(inputs, outputs);
 
   const clap_detail::EventList list{live.event_pointers.data(), live.event_count};
   const clap::clap_input_events in_events = make_input_events(list);

@@ -3,11 +3,11 @@
 // main tick. Single producer (the audio thread of one adapter), single consumer (the main thread).
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "adapter_support/spsc_ring.h"
 
 namespace mosk::clap_detail {
 
@@ -22,9 +22,7 @@ class RtLogQueue {
 
   // Real-time: copies at most 255 bytes of the message; drops the line when the ring is full.
   void push_RT(std::int32_t severity, const char* message) noexcept {
-    const std::uint64_t write = write_index_.load(std::memory_order_relaxed);
-    if (write - read_index_.load(std::memory_order_acquire) >= kLines) return;
-    RtLogLine& line = lines_[write % kLines];
+    RtLogLine line;
     line.severity = severity;
     std::size_t length = 0;
     if (message) {
@@ -32,25 +30,18 @@ class RtLogQueue {
       std::memcpy(line.text, message, length);
     }
     line.text[length] = '\0';
-    write_index_.store(write + 1, std::memory_order_release);
+    lines_.push(line);
   }
 
   // Main thread: hands every queued line to print(severity, text) in order.
   template <class Print>
   void drain(Print&& print) {
-    std::uint64_t read = read_index_.load(std::memory_order_relaxed);
-    while (read != write_index_.load(std::memory_order_acquire)) {
-      const RtLogLine& line = lines_[read % kLines];
-      print(line.severity, line.text);
-      ++read;
-      read_index_.store(read, std::memory_order_release);
-    }
+    RtLogLine line;
+    while (lines_.pop(line)) print(line.severity, line.text);
   }
 
  private:
-  std::array<RtLogLine, kLines> lines_{};
-  std::atomic<std::uint64_t> write_index_{0};
-  std::atomic<std::uint64_t> read_index_{0};
+  SpscRing<RtLogLine, kLines> lines_;
 };
 
 }  // namespace mosk::clap_detail

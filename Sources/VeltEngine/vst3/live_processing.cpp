@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include "adapter_support/note_message.h"
 #include "vst3/vst3_impl.h"
 
 namespace mosk::vst3live {
@@ -49,21 +50,13 @@ std::uint32_t bus_channels(Vst3Adapter::Impl& impl, BusDirection direction, int3
   return 0;
 }
 
-// Makes the bus records and channel-pointer lists of one direction. Bus 0's pointers are filled per
-// block with the engine's channels; every other bus gets zeroed buffers of max_block samples.
-void build_buses(Vst3Adapter::Impl& impl, const std::vector<std::uint32_t>& channels, std::uint32_t max_block,
-                 bool input, std::vector<AudioBusBuffers>& buffers,
-                 std::vector<std::vector<Sample32*>>& channel_ptrs) {
+// Makes the bus records of one direction over its channel tables.
+void bus_buffers(const std::vector<std::uint32_t>& channels, bool input, std::vector<std::vector<Sample32*>>& tables,
+                 std::vector<AudioBusBuffers>& buffers) {
   buffers.assign(channels.size(), AudioBusBuffers{});
-  channel_ptrs.assign(channels.size(), {});
   for (std::size_t bus = 0; bus < channels.size(); ++bus) {
-    std::vector<Sample32*>& ptrs = channel_ptrs[bus];
-    ptrs.assign(channels[bus], nullptr);
-    if (bus >= 1) {
-      for (Sample32*& ptr : ptrs) ptr = impl.aux_scratch.emplace_back(max_block, 0.0f).data();
-    }
     buffers[bus].numChannels = static_cast<int32>(channels[bus]);
-    buffers[bus].channelBuffers32 = ptrs.data();
+    buffers[bus].channelBuffers32 = tables[bus].data();
     buffers[bus].silenceFlags = (input && bus >= 1) ? all_silent(channels[bus]) : 0;
   }
 }
@@ -71,24 +64,20 @@ void build_buses(Vst3Adapter::Impl& impl, const std::vector<std::uint32_t>& chan
 // Real-time: one MIDI channel message as a VST3 note event at the block start; false for any other
 // status.
 bool note_event_RT(const LiveMidiEvent& midi, Event& event) {
-  const std::uint8_t kind = midi.status & 0xF0;
-  const bool note_on = kind == 0x90 && midi.data2 >= 1;
-  const bool note_off = kind == 0x80 || (kind == 0x90 && midi.data2 == 0);
-  if (!note_on && !note_off) return false;
+  NoteMessage note;
+  if (!read_note_RT(midi, note)) return false;
   event = Event{};
   event.busIndex = 0;
   event.sampleOffset = 0;
   event.ppqPosition = 0;
   event.flags = 0;
-  const auto channel = static_cast<int16>(midi.status & 0x0F);
-  const auto pitch = static_cast<int16>(midi.data1);
-  if (note_on) {
+  if (note.on) {
     event.type = Event::kNoteOnEvent;
-    event.noteOn = NoteOnEvent{channel, pitch, 0.0f, static_cast<float>(midi.data2) / 127.0f, 0, -1};
+    event.noteOn = NoteOnEvent{note.channel, note.key, 0.0f, static_cast<float>(note.velocity) / 127.0f, 0, -1};
   } else {
     // A note-off's own release velocity is not passed on.
     event.type = Event::kNoteOffEvent;
-    event.noteOff = NoteOffEvent{channel, pitch, 0.0f, -1, 0.0f};
+    event.noteOff = NoteOffEvent{note.channel, note.key, 0.0f, -1, 0.0f};
   }
   return true;
 }
@@ -145,13 +134,9 @@ LiveStartResult live_prepare(Vst3Adapter::Impl& impl, std::uint32_t sample_rate,
   impl.live_events->clear_RT();
   impl.live_events->reserve(kLiveEventCapacity);
 
-  std::size_t aux_channels = 0;
-  for (std::size_t i = 1; i < in_channels.size(); ++i) aux_channels += in_channels[i];
-  for (std::size_t i = 1; i < out_channels.size(); ++i) aux_channels += out_channels[i];
-  impl.aux_scratch.clear();
-  impl.aux_scratch.reserve(aux_channels);
-  build_buses(impl, in_channels, max_block, true, impl.input_buffers, impl.input_channel_ptrs);
-  build_buses(impl, out_channels, max_block, false, impl.output_buffers, impl.output_channel_ptrs);
+  impl.channels.build(in_channels, out_channels, max_block);
+  bus_buffers(in_channels, true, impl.channels.inputs, impl.input_buffers);
+  bus_buffers(out_channels, false, impl.channels.outputs, impl.output_buffers);
 
   impl.main_in_channels = in_channels.empty() ? 0 : in_channels[0];
   impl.main_out_channels = out_channels[0];
@@ -176,7 +161,7 @@ bool live_process_RT(Vst3Adapter::Impl& impl, const float* const* inputs, float*
   vst3host::ParameterChanges& changes = *impl.live_changes;
   changes.clear();
   vst3host::ParamEditRing::Entry edit;
-  for (std::uint64_t taken = 0; taken < vst3host::ParamEditRing::kCapacity && impl.edit_ring.take(edit); ++taken) {
+  for (std::uint64_t taken = 0; taken < vst3host::ParamEditRing::kCapacity && impl.edit_ring.pop(edit); ++taken) {
     int32 index = 0;
     if (IParamValueQueue* queue = changes.addParameterData(edit.id, index)) queue->addPoint(0, edit.value, index);
   }
@@ -190,16 +175,10 @@ bool live_process_RT(Vst3Adapter::Impl& impl, const float* const* inputs, float*
 
   // The engine's channels on bus 0. The plug-in may have touched the records in the previous block, so
   // the silence flags are set again: auxiliary inputs silent, every output not.
-  if (!impl.input_buffers.empty()) {
-    std::vector<Sample32*>& main_in = impl.input_channel_ptrs[0];
-    for (std::uint32_t c = 0; c < impl.main_in_channels; ++c) main_in[c] = const_cast<Sample32*>(inputs[c]);
-    for (std::size_t bus = 1; bus < impl.input_buffers.size(); ++bus) {
-      impl.input_buffers[bus].silenceFlags =
-          all_silent(static_cast<std::uint32_t>(impl.input_channel_ptrs[bus].size()));
-    }
+  impl.channels.attach_main_RT(inputs, outputs);
+  for (std::size_t bus = 1; bus < impl.input_buffers.size(); ++bus) {
+    impl.input_buffers[bus].silenceFlags = all_silent(static_cast<std::uint32_t>(impl.channels.inputs[bus].size()));
   }
-  std::vector<Sample32*>& main_out = impl.output_channel_ptrs[0];
-  for (std::uint32_t c = 0; c < impl.main_out_channels; ++c) main_out[c] = outputs[c];
   for (AudioBusBuffers& bus : impl.output_buffers) bus.silenceFlags = 0;
 
   ProcessContext context{};
@@ -224,7 +203,7 @@ bool live_process_RT(Vst3Adapter::Impl& impl, const float* const* inputs, float*
   const tresult result = impl.processor->process(data);
   // Project time and the delivered edits move on whatever the plug-in answered.
   impl.sample_position += frames;
-  impl.applied_edits.store(impl.edit_ring.read_index.load(std::memory_order_relaxed), std::memory_order_release);
+  impl.applied_edits.store(impl.edit_ring.popped(), std::memory_order_release);
   return result == kResultOk;
 }
 

@@ -25,7 +25,7 @@ Error state_failed(std::string message) { return make_error(ExitCode::PLUGIN_STA
 // Live session: the audio thread delivers the ring's edits; wait up to about 100 ms until it has
 // delivered every edit pushed so far. Edits still in the ring afterwards stay for the audio thread.
 void wait_for_audio_thread(const Vst3Adapter::Impl& impl) {
-  const std::uint64_t target = impl.edit_ring.write_index.load(std::memory_order_acquire);
+  const std::uint64_t target = impl.edit_ring.pushed();
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (impl.applied_edits.load(std::memory_order_acquire) >= target) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -37,7 +37,7 @@ void wait_for_audio_thread(const Vst3Adapter::Impl& impl) {
 std::optional<Error> commit_pending_edits(Vst3Adapter::Impl& impl) {
   std::vector<vst3host::ParamEditRing::Entry> pending;
   vst3host::ParamEditRing::Entry entry;
-  while (impl.edit_ring.take(entry)) pending.push_back(entry);
+  while (impl.edit_ring.pop(entry)) pending.push_back(entry);
   if (pending.empty()) return std::nullopt;
   if (!impl.processor) return state_failed("Cannot commit pending VST3 parameter edits before state save.");
 

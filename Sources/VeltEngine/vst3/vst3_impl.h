@@ -2,7 +2,7 @@
 // and the live-processing fields. One owner (the adapter), released in the fixed order of unload().
 //
 // Threads: everything belongs to the main thread, except the live fields (live_changes, live_events,
-// the bus buffers and channel pointers, aux_scratch, sample_position) and the consumer side of
+// the bus buffers and their channel tables, sample_position) and the consumer side of
 // edit_ring, which the audio thread uses between live_prepare and live_stop.
 //
 // States: empty (no module) -> listing (module, factory and classes; selected = -1) -> instantiated
@@ -27,6 +27,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
+#include "adapter_support/live_channels.h"
 #include "adapter_support/shared_module.h"
 #include "error.h"
 #include "vst3/host_objects/event_list.h"
@@ -82,9 +83,7 @@ struct Vst3Adapter::Impl {
   std::vector<vst3host::EffectClass> classes;  // audio-effect classes in factory order
   std::vector<Steinberg::Vst::AudioBusBuffers> input_buffers;
   std::vector<Steinberg::Vst::AudioBusBuffers> output_buffers;
-  std::vector<std::vector<Steinberg::Vst::Sample32*>> input_channel_ptrs;
-  std::vector<std::vector<Steinberg::Vst::Sample32*>> output_channel_ptrs;
-  std::vector<std::vector<float>> aux_scratch;  // zeroed buffers of the buses other than bus 0
+  LiveChannels channels;  // what the bus buffers point at; zeroed scratch for the buses other than bus 0
   vst3host::ParamEditRing edit_ring;
   std::int32_t selected = -1;  // index into classes of the instantiated class
   std::uint32_t main_in_channels = 0;

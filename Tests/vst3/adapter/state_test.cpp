@@ -118,7 +118,7 @@ TEST(Vst3State, DuringALiveSessionWaitsForTheAudioThreadInsteadOfProcessing) {
   impl.live_active = false;
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(plugin.probe().process_calls, 0);
-  EXPECT_EQ(impl.edit_ring.read_index.load(), 0u) << "the edit stays in the ring for the audio thread";
+  EXPECT_EQ(impl.edit_ring.popped(), 0u) << "the edit stays in the ring for the audio thread";
 }
 
 TEST(Vst3State, DuringALiveSessionSavesTheEditsTheAudioThreadDelivered) {

@@ -22,15 +22,15 @@ TEST(ParamEditRing, DropsThe1025thPushAndDeliversTheFirst1024InOrder) {
   auto ring = std::make_unique<ParamEditRing>();
   for (std::uint32_t i = 0; i < 1024; ++i) ASSERT_TRUE(ring->push(i, i / 1024.0));
   EXPECT_FALSE(ring->push(5000, 1.0));
-  EXPECT_EQ(ring->write_index.load(), 1024u);
+  EXPECT_EQ(ring->pushed(), 1024u);
   ParamEditRing::Entry entry;
   for (std::uint32_t i = 0; i < 1024; ++i) {
-    ASSERT_TRUE(ring->take(entry));
+    ASSERT_TRUE(ring->pop(entry));
     EXPECT_EQ(entry.id, i);
     EXPECT_EQ(entry.value, i / 1024.0);
   }
-  EXPECT_FALSE(ring->take(entry));
-  EXPECT_EQ(ring->read_index.load(), 1024u);
+  EXPECT_FALSE(ring->pop(entry));
+  EXPECT_EQ(ring->popped(), 1024u);
 }
 
 TEST(ParamEditRing, WrapsAroundItsSlotsAsTheCountersGrow) {
@@ -39,12 +39,12 @@ TEST(ParamEditRing, WrapsAroundItsSlotsAsTheCountersGrow) {
   for (std::uint32_t round = 0; round < 3000; ++round) {
     ASSERT_TRUE(ring->push(round, 0.5));
     ASSERT_TRUE(ring->push(round + 1, 0.25));
-    ASSERT_TRUE(ring->take(entry));
+    ASSERT_TRUE(ring->pop(entry));
     EXPECT_EQ(entry.id, round);
-    ASSERT_TRUE(ring->take(entry));
+    ASSERT_TRUE(ring->pop(entry));
     EXPECT_EQ(entry.id, round + 1);
   }
-  EXPECT_EQ(ring->write_index.load(), 6000u);
+  EXPECT_EQ(ring->pushed(), 6000u);
 }
 
 TEST(ParamEditRing, DeliversEveryEditAcrossThreadsInOrder) {
@@ -58,7 +58,7 @@ TEST(ParamEditRing, DeliversEveryEditAcrossThreadsInOrder) {
   std::uint32_t expected = 0;
   ParamEditRing::Entry entry;
   while (expected < kEdits) {
-    if (ring->take(entry)) {
+    if (ring->pop(entry)) {
       ASSERT_EQ(entry.id, expected);
       ASSERT_EQ(entry.value, static_cast<double>(expected));
       ++expected;
@@ -74,12 +74,12 @@ TEST(LiveComponentHandler, PushesPerformedEditsIntoTheRingAndAcceptsThemWhenFull
   EXPECT_EQ(handler->performEdit(3, 0.75), kResultOk);
   EXPECT_EQ(handler->endEdit(3), kResultOk);
   ParamEditRing::Entry entry;
-  ASSERT_TRUE(ring->take(entry));
+  ASSERT_TRUE(ring->pop(entry));
   EXPECT_EQ(entry.id, 3u);
   EXPECT_EQ(entry.value, 0.75);
   for (int i = 0; i < 1024; ++i) ring->push(1, 0.0);
   EXPECT_EQ(handler->performEdit(9, 1.0), kResultOk);  // dropped, still accepted
-  EXPECT_EQ(ring->write_index.load() - ring->read_index.load(), 1024u);
+  EXPECT_EQ(ring->pushed() - ring->popped(), 1024u);
   EXPECT_EQ(handler->release(), 0u);
 }
 

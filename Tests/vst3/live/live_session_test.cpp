@@ -91,13 +91,13 @@ TEST(Vst3Live, SecondOutputBusGetsTwoZeroedBuffersOfItsOwn) {
   const mosk::Vst3Adapter::Impl& impl = plugin.adapter->impl();
   ASSERT_EQ(impl.output_buffers.size(), 2u);
   EXPECT_EQ(impl.output_buffers[1].numChannels, 2);
-  ASSERT_EQ(impl.aux_scratch.size(), 2u);
-  for (const std::vector<float>& buffer : impl.aux_scratch) {
+  ASSERT_EQ(impl.channels.scratch.size(), 2u);
+  for (const std::vector<float>& buffer : impl.channels.scratch) {
     EXPECT_EQ(buffer.size(), kMaxBlock);
     for (float sample : buffer) ASSERT_EQ(sample, 0.0f);
   }
-  EXPECT_EQ(impl.output_channel_ptrs[1][0], impl.aux_scratch[0].data());
-  EXPECT_EQ(impl.output_channel_ptrs[1][1], impl.aux_scratch[1].data());
+  EXPECT_EQ(impl.channels.outputs[1][0], impl.channels.scratch[0].data());
+  EXPECT_EQ(impl.channels.outputs[1][1], impl.channels.scratch[1].data());
   plugin.adapter->live_stop();
 }
 
