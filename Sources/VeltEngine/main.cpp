@@ -3,14 +3,19 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
+#include "scanner/scan_one.h"
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--scan-one") == 0) {
-    std::fprintf(stderr, "scan-one: %s: the scan worker is not available in this build\n", argv[2]);
-    return 1;
+    const int status = velt::scan_one_main(argv[2]);
+    // Ends at once, without running the loaded plug-in's exit-time code: the listing is written, and
+    // a plug-in that crashes or hangs on its way out must not turn it into a failure.
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
 
   // Without a control channel there is no app to serve: end as if it had closed the channel. Going on

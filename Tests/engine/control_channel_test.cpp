@@ -79,7 +79,8 @@ TEST_F(ControlChannel, PingEchoesGraphRevisionAndShutdownExactlyAndDefaultsThemT
   EXPECT_EQ(exchange({{"cmd", "unprepare"}}).size(), 1u);
 }
 
-// Every command of the table, sent with no slot to act on, answers with its documented shape.
+// Every command of the table, sent with no slot to act on, answers with its documented shape ("scan",
+// whose result comes later, is shown in Tests/scanner).
 TEST_F(ControlChannel, EveryCommandAnswersWithItsShapeWhenNoSlotExists) {
   auto error = [](const char* what, int slot, const std::string& message) {
     return Json{{"event", "error"}, {"what", what}, {"slot", slot}, {"message", message}};
@@ -88,7 +89,6 @@ TEST_F(ControlChannel, EveryCommandAnswersWithItsShapeWhenNoSlotExists) {
     return Json{{"event", "param-error"}, {"slot", slot}, {"req", req}, {"message", "The plug-in is not loaded."}};
   };
   const std::pair<Json, std::vector<Json>> cases[] = {
-      {{{"cmd", "scan"}}, {error("scan", -1, "scan is not available in this build")}},
       {{{"cmd", "add-slot"}, {"id", 4}, {"path", "/p/Thing.vst"}},
        {error("add-slot", 4, "Cannot detect the plugin format from '/p/Thing.vst'.")}},
       {{{"cmd", "remove-slot"}, {"id", 5}}, {Json{{"event", "slot-removed"}, {"slot", 5}}}},

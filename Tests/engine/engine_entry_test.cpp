@@ -20,7 +20,8 @@ int run_engine(const std::string& arguments, const std::string& channel = "3</de
   return WEXITSTATUS(status);
 }
 
-TEST(EngineEntry, ScanOneWithAPathRunsTheWorkerWhichIsNotAvailableYet) { EXPECT_EQ(run_engine("--scan-one /x/A.clap"), 1); }
+// The worker finds no bundle there and says so with status 1 (the worker's own tests are in Tests/scanner).
+TEST(EngineEntry, ScanOneWithAPathRunsTheWorker) { EXPECT_EQ(run_engine("--scan-one /x/A.clap"), 1); }
 
 TEST(EngineEntry, ScanOneAloneOrOtherArgumentsStartTheEngine) {
   EXPECT_EQ(run_engine("--scan-one"), 0);

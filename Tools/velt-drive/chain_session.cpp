@@ -1,5 +1,9 @@
 #include "chain_session.h"
 
+#include <algorithm>
+
+#include "plugin_scan.h"
+
 
 namespace velt::drive {
 namespace {
@@ -20,13 +24,25 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
   if (!engine) return std::unexpected(engine.error());
   ChainSession session(std::move(*engine));
   if (auto ready = session.answer("ready", "", kStartTimeout); !ready) return std::unexpected(ready.error());
+  // Plug-ins named by their scanned name become PATH#UID through a scan of this engine.
+  std::vector<PluginRef> plugins = config.plugins;
+  if (std::ranges::any_of(plugins, names_a_scanned_plugin)) {
+    auto scanned = scan_installed(session.engine_);
+    if (!scanned) return std::unexpected("scan: " + scanned.error());
+    for (PluginRef& plugin : plugins) {
+      if (!names_a_scanned_plugin(plugin)) continue;
+      auto found = plugin_named(*scanned, plugin.path);
+      if (!found) return std::unexpected(found.error());
+      plugin = *found;
+    }
+  }
   if (config.prepare) {
     if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
   }
-  for (std::size_t i = 0; i < config.plugins.size(); ++i) {
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
     const int id = static_cast<int>(i) + 1;
     auto saved = config.saved_states.find(id);
-    if (auto added = session.add_slot(id, config.plugins[i], saved == config.saved_states.end() ? nullptr : &saved->second);
+    if (auto added = session.add_slot(id, plugins[i], saved == config.saved_states.end() ? nullptr : &saved->second);
         !added)
       return std::unexpected(added.error());
   }

@@ -25,6 +25,7 @@ const Subcommand kSubcommands[] = {
     {"params", "list a plug-in's parameters, optionally after setting some", run_params},
     {"state", "save a plug-in's state to a file, after settings or a preset (render --state gives it back)", run_state},
     {"presets", "list a plug-in's presets, or load one", run_presets},
+    {"scan", "list the installed plug-ins as the engine's scan finds them", run_scan},
 };
 
 void print_usage(std::FILE* to) {

@@ -7,6 +7,7 @@
 #include "host/json_fields.h"
 #include "host/param_bridge.h"
 #include "host/prepare_commands.h"
+#include "host/scan_command.h"
 #include "host/slot_commands.h"
 
 namespace velt::engine {
@@ -20,10 +21,6 @@ void cmdPing(Host& host, const Json& command) {
                           {"graphRevision", echoed(command, "graphRevision", 0)},
                           {"shutdown", echoed(command, "shutdown", false)}});
 }
-
-// The plug-in scanner is not part of this build: every scan is refused at once, so no scan-result
-// will follow.
-void cmdScan(Host& host, const Json&) { host.channel.sendError("scan", -1, "scan is not available in this build"); }
 
 constexpr std::pair<std::string_view, Handler> kCommands[] = {
     {"ping", cmdPing},

@@ -8,6 +8,7 @@
 
 #include "host/command_dispatch.h"
 #include "host/prepare_commands.h"
+#include "host/scan_command.h"
 #include "host/slots.h"
 #include "platform/thread_role.h"
 
@@ -67,6 +68,7 @@ void Host::tick() {
 
 // The orderly end: stop reading, stop audio, release every slot in slot order. Idempotent.
 void Host::shutdown() {
+  stopScan(*this);
   control_watch.remove();
   tick_timer.remove();
   unprepare(*this);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/activity.h"
@@ -48,7 +49,10 @@ class Host {
   std::unique_ptr<platform::RealtimeThread> audio_thread;
   bool prepared = false;
   std::optional<platform::ActivityToken> activity;
+  // A scan is under way from the accepted "scan" until its result has been sent (scan_command.h).
   bool scanning = false;
+  std::jthread scan_thread;
+  std::shared_ptr<int> scan_token;  // lets the scan's posted result tell whether this Host still exists
 
  private:
   void onControlReadable();

@@ -9,23 +9,11 @@
 #include <cstring>
 #include <utility>
 
+#include "unique_fd.h"
+
 namespace velt::engine {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::uint32_t read_u32_at(const std::uint8_t* base, std::size_t offset) {
   std::uint32_t v;
@@ -36,7 +24,8 @@ std::uint32_t read_u32_at(const std::uint8_t* base, std::size_t offset) {
 }  // namespace
 
 std::expected<SharedBlockMapping, std::string> SharedBlockMapping::map(const std::string& name) {
-  FileDescriptor fd(::shm_open(name.c_str(), O_RDWR, 0));
+  // Close-on-exec: a scan worker started meanwhile must not hold the block.
+  const UniqueFd fd(::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0));
   if (fd.get() < 0) return std::unexpected("shm_open failed: " + std::string(std::strerror(errno)));
 
   // Touching a mapping beyond the end of a shorter object would kill the engine with SIGBUS, so a

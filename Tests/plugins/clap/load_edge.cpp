@@ -5,6 +5,10 @@
 //   EDGE_INIT_FAILS     the entry's init returns false
 //   EDGE_NO_FACTORY     the entry offers no plug-in factory
 //   EDGE_NULL_ID_ONLY   the factory's only descriptor has a null id
+//   EDGE_SCAN_TROUBLE=n the entry's init acts out a ScanTrouble (scan_trouble.h) and then succeeds;
+//                       the factory lists one plug-in, "velt.test.scan-trouble"
+//   EDGE_ODD_NAME       the factory lists one plug-in whose name holds a tab and a line feed and
+//                       whose vendor holds a carriage return
 // Without a definition: a bundle whose plug-ins fail at create ("velt.test.create-null") or init
 // ("velt.test.init-fails"), one with no features, one with a state extension that can save but not
 // load, one whose name is not valid UTF-8, and ones that cannot go live: no audio-ports extension
@@ -13,6 +17,7 @@
 // velt_entry_calls() counts the entry's init and deinit calls.
 #include <atomic>
 
+#include "../scan_trouble.h"
 #include "simple_effects.h"
 
 namespace {
@@ -24,6 +29,9 @@ std::atomic<int> g_deinits{0};
 
 bool edge_init(const char*) {
   g_inits.fetch_add(1);
+#ifdef EDGE_SCAN_TROUBLE
+  velt_scan_test::act_out(static_cast<velt_scan_test::ScanTrouble>(EDGE_SCAN_TROUBLE));
+#endif
 #ifdef EDGE_INIT_FAILS
   return false;
 #else
@@ -42,7 +50,7 @@ const void* edge_get_factory(const char* id) {
 #endif
 }
 
-#if !defined(EDGE_NULL_ID_ONLY)
+#if !defined(EDGE_NULL_ID_ONLY) && !defined(EDGE_SCAN_TROUBLE) && !defined(EDGE_ODD_NAME)
 class InitFails final : public PassThrough {
  public:
   using PassThrough::PassThrough;
@@ -89,6 +97,13 @@ constexpr const char* kNone[] = {nullptr};
 #if defined(EDGE_NULL_ID_ONLY)
 constexpr clap_plugin_descriptor kNullId = descriptor(nullptr, "Nameless", kEffect);
 const Registration kList[] = {{&kNullId, make<PassThrough>}};
+#elif defined(EDGE_SCAN_TROUBLE)
+constexpr clap_plugin_descriptor kTrouble = descriptor("velt.test.scan-trouble", "Scan Trouble", kEffect);
+const Registration kList[] = {{&kTrouble, make<PassThrough>}};
+#elif defined(EDGE_ODD_NAME)
+constexpr clap_plugin_descriptor kOddName = {host_clap_version, "velt.test.odd-name", "Odd\tName\nHere",
+                                             "Velt\rTests", "", "", "", "1.0.0", "", kEffect};
+const Registration kList[] = {{&kOddName, make<PassThrough>}};
 #else
 constexpr clap_plugin_descriptor kCreateNull = descriptor("velt.test.create-null", "Create Null", kEffect);
 constexpr clap_plugin_descriptor kInitFails = descriptor("velt.test.init-fails", "Init Fails", kEffect);

@@ -5,6 +5,7 @@
 
 #include "plugin_kit.h"
 #include "plugin_object.h"
+#include "scan_trouble.h"
 
 namespace velt_test {
 
@@ -132,6 +133,9 @@ SMTG_EXPORT_SYMBOL bool ModuleEntry(void*) {
   return velt_test::g_probe.module_entry_result;
 }
 
-SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() { return new velt_test::Factory(); }
+SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
+  velt_scan_test::act_out(static_cast<velt_scan_test::ScanTrouble>(velt_test::g_probe.factory_trouble));
+  return new velt_test::Factory();
+}
 
 }  // extern "C"

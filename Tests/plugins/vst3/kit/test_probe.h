@@ -84,6 +84,7 @@ struct VstProbe {
   char program_names[8][16] = {};  // names of list 0's first programs; "" gives "Program <j>"
   std::int32_t unit_count = 0;       // unit u (id u + 1) uses program list u (id 100 + u)
   std::int32_t unit_info_fails_list = -1;  // getProgramListInfo fails for this list index
+  std::int32_t factory_trouble = 0;  // a velt_scan_test::ScanTrouble acted out in GetPluginFactory
 
   // ---- counters ----
   std::int32_t module_entry_calls = 0;

@@ -1,0 +1,90 @@
+// velt-drive scan, and --plugin naming a plug-in by its scanned name, as programs against the real
+// engine scanning a home folder made for the test.
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "run_program.h"
+#include "scratch_dir_test.h"
+
+namespace velt::drive {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramResult;
+
+const std::string kDrive = VELT_DRIVE_PROGRAM;
+const fs::path kTestPlugins = VELT_TEST_PLUGIN_DIR;
+
+// The scratch folder is HOME, with the three-plug-in CLAP bundle in its .clap folder (and, with
+// `twice`, again in a second folder of CLAP_PATH). velt-drive and its engine inherit that.
+class ScanCli : public testing::ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    for (const char* name : {"HOME", "CLAP_PATH"})
+      if (const char* value = getenv(name)) saved_.emplace_back(name, value);
+    fs::create_directories(dir_ / ".clap");
+    fs::create_symlink(kTestPlugins / "trio.clap", dir_ / ".clap" / "trio.clap");
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("CLAP_PATH", "", 1);
+  }
+  void TearDown() override {
+    unsetenv("CLAP_PATH");
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    ScratchDirTest::TearDown();
+  }
+  void addSecondCopy() {
+    fs::create_directories(dir_ / "more");
+    fs::create_symlink(kTestPlugins / "trio.clap", dir_ / "more" / "trio.clap");
+    setenv("CLAP_PATH", (dir_ / "more").c_str(), 1);
+  }
+  ProgramResult drive(std::vector<std::string> args) const { return run_in_scratch(kDrive, std::move(args)); }
+  std::string trio() const { return (dir_ / ".clap" / "trio.clap").string(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(ScanCli, ListsTheInstalledPluginsAsATableOrAsJson) {
+  const ProgramResult table = drive({"scan"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_TRUE(table.out.starts_with("FORMAT")) << table.out;
+  for (const char* text : {"Trio First", "Trio Second", "#velt.test.trio.third"})
+    EXPECT_NE(table.out.find(text), std::string::npos) << text;
+  EXPECT_NE(table.out.find(trio() + "#velt.test.trio.first\n"), std::string::npos) << table.out;
+
+  const ProgramResult json = drive({"scan", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json records = Json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(records.is_array()) << json.out;
+  Json ours = Json::array();
+  for (const Json& record : records)
+    if (record.value("path", "") == trio()) ours.push_back(record);
+  ASSERT_EQ(ours.size(), 3u);
+  EXPECT_EQ(ours[0], (Json{{"format", "clap"}, {"path", trio()}, {"uid", "velt.test.trio.first"},
+                           {"name", "Trio First"}, {"vendor", "Velt Tests"}, {"category", "reverb"},
+                           {"discoversPresets", false}}));
+}
+
+TEST_F(ScanCli, APluginMayBeNamedByItsScannedNameWhenNoOtherHasIt) {
+  const ProgramResult found = drive({"params", "Trio Second"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_TRUE(found.out.starts_with("Trio Second")) << found.out;
+
+  const ProgramResult unknown = drive({"params", "No Such Plug-in"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("no installed plug-in is named \"No Such Plug-in\""), std::string::npos) << unknown.err;
+
+  addSecondCopy();
+  const ProgramResult twice = drive({"params", "Trio Second"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("several installed plug-ins are named \"Trio Second\""), std::string::npos) << twice.err;
+  EXPECT_NE(twice.err.find(trio() + "#velt.test.trio.second"), std::string::npos) << twice.err;
+}
+
+}  // namespace
+}  // namespace velt::drive
