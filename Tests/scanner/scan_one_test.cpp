@@ -11,10 +11,13 @@
 
 #include "driver.h"
 #include "spawn_process.h"
+#include "read_to_end.h"
 #include "unique_fd.h"
 
 namespace velt {
 namespace {
+
+using testing::read_to_end;
 
 namespace fs = std::filesystem;
 
@@ -26,17 +29,6 @@ struct WorkerRun {
   std::string out;
   std::string err;
 };
-
-std::string read_to_end(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return text;
-}
 
 WorkerRun run_worker(const std::string& bundle) {
   int out[2], err[2];

@@ -3,7 +3,6 @@
 #include "spawn_process.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +14,13 @@
 #include <sstream>
 #include <string>
 
+#include "read_to_end.h"
 #include "unique_fd.h"
 
 namespace velt {
 namespace {
+
+using testing::read_to_end;
 
 struct Report {
   std::map<int, std::string> fds;  // descriptor -> what it refers to
@@ -39,24 +41,6 @@ Report parse_report(const std::string& text) {
     }
   }
   return report;
-}
-
-std::string target_of(int fd) {
-  char target[PATH_MAX] = {};
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  if (readlink(link.c_str(), target, sizeof target - 1) < 0) return "?";
-  return target;
-}
-
-std::string read_to_end(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return text;
 }
 
 class SpawnProcessTest : public ::testing::Test {
