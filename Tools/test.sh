@@ -13,6 +13,14 @@ jobs=${JOBS:-2}
 display=()
 if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
 
+# A compiler cache, where the machine has one, makes rebuilding unchanged sources cheap; paths are
+# taken relative to the checkout so that another clone of the same sources shares it.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 summaries=()
 failed=0
 
@@ -20,7 +28,7 @@ failed=0
 build_and_test() {
   local name=$1 dir=$2; shift 2
   echo "=== $name: configure and build ($dir)"
-  if ! cmake -S . -B "$dir" -G Ninja -DVELT_BENCHMARKS=OFF "$@" >/dev/null || ! cmake --build "$dir" -- -j "$jobs"; then
+  if ! cmake -S . -B "$dir" -G Ninja -DVELT_BENCHMARKS=OFF "${launcher[@]}" "$@" >/dev/null || ! cmake --build "$dir" -- -j "$jobs"; then
     summaries+=("$name: BUILD FAILED")
     failed=1
     return
