@@ -149,6 +149,8 @@ TEST(Scan, BundlesThatHangCrashAbortOrChatterCostOnlyThemselves) {
     home.link(home.vst3() / order, vst3, kTestPlugins / vst3);
     home.link(home.clap() / order, clap, kTestPlugins / clap);
   }
+  // Its worker ends at once but leaves a process behind that lives longer than the one-second budget.
+  home.link(home.clap() / "g", "scan_linger.clap", kTestPlugins / "scan_linger.clap");
   auto engine = started_engine(home.environment("", 10));
   ASSERT_TRUE(engine);
   const Json found = under(scan(*engine), {home.root()});
@@ -156,9 +158,9 @@ TEST(Scan, BundlesThatHangCrashAbortOrChatterCostOnlyThemselves) {
   Json expected = Json::array();
   for (const char* bundle : {"d/scan_chatter.vst3", "e/odd_name.vst3", "f/three_classes.vst3"})
     for (const Json& record : adapter_records(home.vst3() / bundle, "vst3")) expected.push_back(record);
-  for (const char* bundle : {"d/scan_chatter.clap", "e/odd_name.clap", "f/trio.clap"})
+  for (const char* bundle : {"d/scan_chatter.clap", "e/odd_name.clap", "f/trio.clap", "g/scan_linger.clap"})
     for (const Json& record : adapter_records(home.clap() / bundle, "clap")) expected.push_back(record);
-  ASSERT_EQ(expected.size(), 1u + 1u + 2u + 1u + 1u + 3u);
+  ASSERT_EQ(expected.size(), 1u + 1u + 2u + 1u + 1u + 3u + 1u);
   EXPECT_EQ(found, expected);
   for (const Json& record : found) {
     EXPECT_NE(record.value("uid", ""), "velt.test.fake") << "a plug-in's stray output is never a record";

@@ -1,5 +1,6 @@
 #include "scanner/scan_one.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,8 +33,9 @@ bool write_all(int fd, const std::string& text) {
 int scan_one_main(const std::string& path) {
   // The records get a descriptor of their own; standard output becomes standard error. Whatever the
   // plug-in prints while it loads, with or without a line feed, lands in the engine's diagnostics and
-  // never in the middle of a record.
-  const int records = ::dup(STDOUT_FILENO);
+  // never in the middle of a record. The records' descriptor is close-on-exec: a process the plug-in
+  // starts must not keep the engine's pipe open.
+  const int records = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 1;
 
   auto adapter = mosk::make_adapter(path);
