@@ -36,20 +36,6 @@ std::uint64_t all_silent(std::uint32_t channels) {
   return channels >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << channels) - 1;
 }
 
-// The channel count of one audio bus: its arrangement when the processor tells it, else the bus
-// description's count, else 0.
-std::uint32_t bus_channels(Vst3Adapter::Impl& impl, BusDirection direction, int32 index) {
-  SpeakerArrangement arrangement = 0;
-  if (impl.processor->getBusArrangement(direction, index, arrangement) == kResultOk) {
-    return static_cast<std::uint32_t>(std::popcount(static_cast<std::uint64_t>(arrangement)));
-  }
-  BusInfo info{};
-  if (impl.component->getBusInfo(kAudio, direction, index, info) == kResultOk && info.channelCount > 0) {
-    return static_cast<std::uint32_t>(info.channelCount);
-  }
-  return 0;
-}
-
 // Makes the bus records of one direction over its channel tables.
 void bus_buffers(const std::vector<std::uint32_t>& channels, bool input, std::vector<std::vector<Sample32*>>& tables,
                  std::vector<AudioBusBuffers>& buffers) {
@@ -83,6 +69,18 @@ bool note_event_RT(const LiveMidiEvent& midi, Event& event) {
 }
 
 }  // namespace
+
+std::uint32_t bus_channels(Vst3Adapter::Impl& impl, BusDirection direction, int32 index) {
+  SpeakerArrangement arrangement = 0;
+  if (impl.processor->getBusArrangement(direction, index, arrangement) == kResultOk) {
+    return static_cast<std::uint32_t>(std::popcount(static_cast<std::uint64_t>(arrangement)));
+  }
+  BusInfo info{};
+  if (impl.component->getBusInfo(kAudio, direction, index, info) == kResultOk && info.channelCount > 0) {
+    return static_cast<std::uint32_t>(info.channelCount);
+  }
+  return 0;
+}
 
 LiveStartResult live_prepare(Vst3Adapter::Impl& impl, std::uint32_t sample_rate, std::uint32_t max_block) {
   if (!impl.component || !impl.processor) {

@@ -39,6 +39,10 @@ bool live_latency_changed(Vst3Adapter::Impl& impl);
 // Main thread. Sets the controller's value at once and queues the edit for the processor's next block.
 std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::string& id, double normalized);
 
+// Main thread. The channel count of one audio bus: its arrangement when the processor tells it, else
+// the bus description's count, else 0.
+std::uint32_t bus_channels(Vst3Adapter::Impl& impl, Steinberg::Vst::BusDirection direction, Steinberg::int32 index);
+
 // The unsigned decimal parameter id at the start of text: parsing stops at the first non-digit, no
 // digits give 0, and a number beyond 32 bits keeps its low 32 bits.
 Steinberg::Vst::ParamID parse_param_id(const std::string& text);

@@ -1,13 +1,16 @@
 // Capturing and restoring a VST3 plug-in's state as the chunks "vst3-component" and "vst3-controller".
 // Before it saves, a capture brings every parameter edit already made home to the processor: during a
 // live session it waits for the audio thread; otherwise it commits the ring's pending edits with one
-// offline process call of 0 samples. Main thread.
+// offline block of a single silent frame (plug-ins built on some frameworks skip a call of 0 samples,
+// parameter changes included). Main thread.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "vst3/host_objects/memory_stream.h"
 #include "vst3/host_objects/parameter_changes.h"
+#include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 #include "platform/thread_role.h"
 
@@ -32,8 +35,33 @@ void wait_for_audio_thread(const Vst3Adapter::Impl& impl) {
   }
 }
 
+// One frame of silence on every audio bus of one direction, at the plug-in's channel counts.
+struct SilentFrame {
+  std::vector<float> samples;
+  std::vector<Vst::Sample32*> pointers;
+  std::vector<Vst::AudioBusBuffers> buses;
+
+  SilentFrame(Vst3Adapter::Impl& impl, Vst::BusDirection direction) {
+    const int32 count = std::max<int32>(0, impl.component->getBusCount(Vst::kAudio, direction));
+    std::vector<std::uint32_t> channels(static_cast<std::size_t>(count));
+    std::size_t total = 0;
+    for (int32 bus = 0; bus < count; ++bus) total += channels[bus] = vst3live::bus_channels(impl, direction, bus);
+    samples.assign(total, 0.0f);
+    pointers.resize(total);
+    for (std::size_t i = 0; i < total; ++i) pointers[i] = &samples[i];
+    buses.resize(channels.size());
+    std::size_t first = 0;
+    for (std::size_t bus = 0; bus < channels.size(); ++bus) {
+      buses[bus].numChannels = static_cast<int32>(channels[bus]);
+      buses[bus].channelBuffers32 = pointers.data() + first;
+      buses[bus].silenceFlags = direction == Vst::kInput ? ~std::uint64_t{0} : 0;
+      first += channels[bus];
+    }
+  }
+};
+
 // No live session: the main thread is the ring's consumer. Hands the pending edits to the processor in
-// one offline process call of 0 samples, with the component activated around it.
+// one offline block of one silent frame, with the component activated around it.
 std::optional<Error> commit_pending_edits(Vst3Adapter::Impl& impl) {
   std::vector<vst3host::ParamEditRing::Entry> pending;
   vst3host::ParamEditRing::Entry entry;
@@ -52,15 +80,22 @@ std::optional<Error> commit_pending_edits(Vst3Adapter::Impl& impl) {
     }
   }
 
-  Vst::ProcessSetup setup{Vst::kOffline, Vst::kSample32, 1, 48000.0};
+  // The block holds one frame; some plug-ins refuse a maximum below 2.
+  Vst::ProcessSetup setup{Vst::kOffline, Vst::kSample32, 2, 48000.0};
   if (impl.processor->setupProcessing(setup) != kResultOk) return state_failed(refused);
   if (impl.component->setActive(true) != kResultOk) return state_failed(refused);
   impl.processor->setProcessing(true);
 
+  SilentFrame inputs(impl, Vst::kInput);
+  SilentFrame outputs(impl, Vst::kOutput);
   Vst::ProcessData data{};
   data.processMode = Vst::kOffline;
   data.symbolicSampleSize = Vst::kSample32;
-  data.numSamples = 0;
+  data.numSamples = 1;
+  data.numInputs = static_cast<int32>(inputs.buses.size());
+  data.numOutputs = static_cast<int32>(outputs.buses.size());
+  data.inputs = inputs.buses.empty() ? nullptr : inputs.buses.data();
+  data.outputs = outputs.buses.empty() ? nullptr : outputs.buses.data();
   data.inputParameterChanges = input;
   data.outputParameterChanges = output;
   const tresult processed = impl.processor->process(data);

@@ -42,7 +42,7 @@ TEST(Vst3State, CapturesTheComponentChunkAndTheControllerChunkWhenTheControllerS
   }
 }
 
-TEST(Vst3State, CommitsPendingEditsWithOneOfflineProcessCallBeforeSaving) {
+TEST(Vst3State, CommitsPendingEditsWithOneOfflineFrameBeforeSaving) {
   TestPlugin plugin("test_effect");
   auto adapter = plugin.load();
   ASSERT_FALSE(adapter->live_set_parameter("0", 0.25).has_value());
@@ -53,14 +53,16 @@ TEST(Vst3State, CommitsPendingEditsWithOneOfflineProcessCallBeforeSaving) {
   const velt_test::VstProbe& p = plugin.probe();
   EXPECT_EQ(p.process_calls, 1);
   EXPECT_EQ(p.last_process_mode, Steinberg::Vst::kOffline);
-  EXPECT_EQ(p.last_num_samples, 0);
-  EXPECT_EQ(p.last_num_inputs, 0);
-  EXPECT_EQ(p.last_num_outputs, 0);
+  EXPECT_EQ(p.last_num_samples, 1) << "some plug-ins skip the parameter changes of an empty block";
+  EXPECT_EQ(p.last_num_inputs, 1);
+  EXPECT_EQ(p.last_num_outputs, 1);
+  EXPECT_EQ(p.last_input_channels[0], 2);
+  EXPECT_EQ(p.last_output_channels[0], 2);
   EXPECT_FALSE(p.last_has_context);
   EXPECT_TRUE(p.last_events_null);
   EXPECT_FALSE(p.last_output_changes_null);
   EXPECT_EQ(p.last_setup_mode, Steinberg::Vst::kOffline);
-  EXPECT_EQ(p.last_setup_max_samples, 1);
+  EXPECT_EQ(p.last_setup_max_samples, 2);
   EXPECT_EQ(p.last_setup_rate, 48000.0);
   EXPECT_EQ(p.set_active_true_calls, 1);
   EXPECT_EQ(p.set_active_false_calls, 1);
