@@ -208,6 +208,10 @@ class PluginAdapter {
   // Real-time: called on the audio thread only. Allocates nothing, never blocks.
   virtual bool live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                             const LiveMidiEvent* events, std::uint32_t event_count) = 0;
+  // Real-time: called on the audio thread only, between live_prepare() and live_stop(). Clears the
+  // plug-in's processing memory (filters, delay lines, envelopes) as a fresh start would, without
+  // allocating. The engine uses it on a plug-in whose output stays non-finite.
+  virtual void live_reset() {}
   virtual void live_stop() = 0;
   virtual double live_latency() const = 0;
   virtual bool live_latency_changed() = 0;

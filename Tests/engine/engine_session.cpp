@@ -103,6 +103,7 @@ std::string test_plugin(std::string_view file_name) {
 
 std::string real_plugin(std::string_view file_name) {
   std::filesystem::path path = std::filesystem::path(VELT_REAL_PLUGIN_DIR) / file_name;
+  if (file_name.ends_with(".vst3")) path = std::filesystem::path(VELT_REAL_PLUGIN_DIR).parent_path() / "vst3" / file_name;
   return std::filesystem::exists(path) ? path.string() : std::string();
 }
 

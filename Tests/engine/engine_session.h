@@ -65,7 +65,7 @@ void poison_output(SharedBlock& block, float value);
 
 // Path of a test plug-in built in the tree; fails the test when it was not built.
 std::string test_plugin(std::string_view file_name);
-// Path of a real plug-in from the unpacked packages, or "" when missing.
+// Path of a real plug-in (CLAP, or VST3 by its .vst3 name) from the unpacked packages, or "" when missing.
 std::string real_plugin(std::string_view file_name);
 
 // Whether the process maps the shared-memory object `name`.

@@ -1,5 +1,7 @@
 // What the audio thread does with plug-ins that fail or misbehave, on a real engine process with the
 // in-tree CLAP test plug-ins.
+#include <cmath>
+
 #include "block_layout.h"
 #include "engine_session.h"
 
@@ -115,6 +117,57 @@ TEST_F(FailingPlugins, NonFiniteOutputGivesStatusFourAndSilenceAndThePluginRunsA
   ASSERT_TRUE(block.run_period(64));
   EXPECT_EQ(block.status(), 0u);
   EXPECT_EQ(block.output(0)[0], 0.5f);
+}
+
+// A period whose input holds a NaN is flagged and silent, but the plug-ins never see the NaN. Real
+// ones would otherwise hide it or hand it on late: the limiter's look-ahead delays it into later
+// periods, the multiband compressor swallows it and the period went unflagged.
+TEST_F(FailingPlugins, NonFiniteInputIsSilencedBeforeThePluginsAndFlagged) {
+  for (const std::string name : {"ZaMaximX2.clap", "ZaMaximX2.vst3", "ZaMultiCompX2.clap"}) {
+    SCOPED_TRACE(name);
+    const std::string path = real_plugin(name);
+    ASSERT_FALSE(path.empty());
+    SharedBlock block = prepareBlock();
+    addSlot(1, path);
+    fill_source(block, 0, 64, [](auto c, auto f) { return f >= 5 ? std::nanf("") : 0.25f; });
+    ASSERT_TRUE(block.run_period(64));
+    EXPECT_EQ(block.status(), 4u);
+    EXPECT_EQ(block.output(0)[0], 0.0f);
+    fill_source(block, 0, 64, [](auto, auto) { return 0.25f; });
+    for (int period = 0; period < 20; ++period) {
+      ASSERT_TRUE(block.run_period(64));
+      ASSERT_EQ(block.status(), 0u) << "period " << period << " after the NaN";
+    }
+    exchange({{"cmd", "remove-slot"}, {"id", 1}});
+  }
+}
+
+// A plug-in whose output stays non-finite is reset after eight periods in a row, and that is
+// reported once; a plug-in that a reset does not mend is not reset again.
+TEST_F(FailingPlugins, ASlotWhoseOutputStaysNonFiniteIsResetOnce) {
+  struct Case {
+    std::string plugin;
+    bool mended;
+  };
+  for (const Case& c : {Case{"nan_until_reset.clap", true}, Case{"nan_until_restart.vst3", true},
+                        Case{"nan_writer.clap", false}}) {
+    SCOPED_TRACE(c.plugin);
+    SharedBlock block = prepareBlock();
+    addSlot(1, test_plugin(c.plugin));
+    fill_half(block);
+    for (int period = 0; period < 8; ++period) {
+      ASSERT_TRUE(block.run_period(64));
+      EXPECT_EQ(block.status(), 4u) << "period " << period;
+    }
+    EXPECT_EQ(engine->wait_event("slot-reset").value_or(Json()), Json({{"event", "slot-reset"}, {"slot", 1}}));
+    for (int period = 0; period < 10; ++period) {
+      ASSERT_TRUE(block.run_period(64));
+      EXPECT_EQ(block.status(), c.mended ? 0u : 4u) << "period " << period << " after the reset";
+    }
+    if (c.mended) EXPECT_EQ(block.output(1)[63], 0.5f);
+    EXPECT_EQ(named(eventsAfterTicks(), "slot-reset"), std::vector<Json>{});
+    exchange({{"cmd", "remove-slot"}, {"id", 1}});
+  }
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ class ClapAdapter final : public PluginAdapter {
   // Real-time: audio thread only. Allocates nothing, takes no lock, makes no system call.
   bool live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                     const LiveMidiEvent* events, std::uint32_t event_count) override;
+  // Real-time: the plug-in's own reset.
+  void live_reset() override;
   void live_stop() override;
   double live_latency() const override;
   bool live_latency_changed() override;

@@ -123,4 +123,14 @@ bool ClapAdapter::live_process(const float* const* inputs, float* const* outputs
   return status != clap::process_error;
 }
 
+// Real-time.
+void ClapAdapter::live_reset() {
+  thread_role::expect_audio();
+  Impl& impl = *impl_;
+  const clap::clap_plugin* plugin = impl.plugin.get();
+  if (!plugin || !impl.live.activated || !plugin->reset) return;
+  AudioCallScope scope(impl);
+  plugin->reset(plugin);
+}
+
 }  // namespace mosk

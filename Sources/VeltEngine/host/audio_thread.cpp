@@ -36,6 +36,9 @@ constexpr std::uint64_t kWaitTimeoutNs = 200'000'000;  // 0.2 s: a stopped engin
 
 using Channels = float* const*;
 
+// A slot whose output held a non-finite sample in this many periods in a row is reset, once per run.
+constexpr std::uint32_t kResetAfterNonFinitePeriods = 8;
+
 // Real-time: copies n frames of both channels.
 void copy_frames(float* const* to, const float* left, const float* right, std::uint32_t n) {
   std::memcpy(to[0], left, n * sizeof(float));
@@ -48,18 +51,34 @@ void add_frames(float* const* to, Channels from, std::uint32_t n) {
     for (std::uint32_t f = 0; f < n; ++f) to[c][f] += from[c][f];
 }
 
-// Real-time: exponent bits all ones means infinite or not a number.
-bool holds_non_finite(Channels channels, std::uint32_t n) {
-  for (std::uint32_t c = 0; c < 2; ++c)
-    for (std::uint32_t f = 0; f < n; ++f)
-      if ((std::bit_cast<std::uint32_t>(channels[c][f]) & 0x7F800000u) == 0x7F800000u) return true;
-  return false;
+// Real-time: replaces every infinite or not-a-number sample (exponent bits all ones) of both channels
+// by silence; true when there was one.
+bool silence_non_finite(Channels channels, std::uint32_t n) {
+  bool found = false;
+  for (std::uint32_t c = 0; c < 2; ++c) {
+    for (std::uint32_t f = 0; f < n; ++f) {
+      if ((std::bit_cast<std::uint32_t>(channels[c][f]) & 0x7F800000u) == 0x7F800000u) {
+        channels[c][f] = 0.0f;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+// Real-time: counts a period whose output the slot spoiled; the run's eighth resets the plug-in.
+void note_non_finite_output(Slot& slot) {
+  if (slot.non_finite_periods >= kResetAfterNonFinitePeriods) return;
+  if (++slot.non_finite_periods < kResetAfterNonFinitePeriods) return;
+  slot.adapter->live_reset();
+  slot.reset_done.store(true, std::memory_order_relaxed);
 }
 
 // Real-time: runs every slot of rt_chain on `route`, in order. A slot's output becomes the next
-// slot's input by swapping `in` and `out`; afterwards `in` holds the chain's result.
+// slot's input by swapping `in` and `out`; afterwards `in` holds the chain's result. Non-finite
+// samples a slot writes are silenced before anything else sees them; `non_finite` tells there were.
 void run_chain(AudioState& audio, std::uint32_t route, Channels& in, Channels& out, std::uint32_t n,
-               std::uint32_t& status) {
+               std::uint32_t& status, bool& non_finite) {
   for (Slot* slot : audio.rt_chain) {
     if (slot->route != route) continue;
     if (slot->bypass.load(std::memory_order_relaxed)) continue;
@@ -69,6 +88,12 @@ void run_chain(AudioState& audio, std::uint32_t route, Channels& in, Channels& o
     }
     if (slot->adapter->live_process(in, out, n, nullptr, 0)) {
       std::swap(in, out);
+      if (silence_non_finite(in, n)) {
+        non_finite = true;
+        note_non_finite_output(*slot);
+      } else {
+        slot->non_finite_periods = 0;
+      }
     } else {
       slot->failed.store(true, std::memory_order_relaxed);
       status |= blk::kStatusBadFramesOrSlotFailed;
@@ -94,22 +119,27 @@ void process_claimed_period(AudioState& audio) {
     const bool process_chains = locked && frames - 1u < audio.max_block;
 
     copy_frames(audio.mix.channels(), input_channel(block, 0, 0), input_channel(block, 0, 1), n);
+    // Non-finite input never reaches a plug-in: it becomes silence, and the period is flagged.
+    bool non_finite = false;
 
     for (std::uint32_t source = 1; source < blk::kSources; ++source) {
       if ((mask & (std::uint64_t{1} << source)) == 0) continue;
       copy_frames(audio.scratch_a.channels(), input_channel(block, source, 0), input_channel(block, source, 1), n);
       Channels in = audio.scratch_a.channels();
       Channels out = audio.scratch_b.channels();
-      if (process_chains) run_chain(audio, source, in, out, n, status);
+      non_finite |= silence_non_finite(in, n);
+      if (process_chains) run_chain(audio, source, in, out, n, status, non_finite);
       add_frames(audio.mix.channels(), in, n);
     }
 
     copy_frames(audio.scratch_a.channels(), audio.mix.channel(0), audio.mix.channel(1), n);
     Channels in = audio.scratch_a.channels();
     Channels out = audio.scratch_b.channels();
-    if (process_chains) run_chain(audio, 0, in, out, n, status);
+    // Source 0, and the mix, whose sum may overflow.
+    non_finite |= silence_non_finite(in, n);
+    if (process_chains) run_chain(audio, 0, in, out, n, status, non_finite);
 
-    if (status == 0 && holds_non_finite(in, n)) status |= blk::kStatusNonFinite;
+    if (status == 0 && non_finite) status |= blk::kStatusNonFinite;
 
     for (std::uint32_t c = 0; c < blk::kChannels; ++c) {
       if (status != 0)

@@ -63,6 +63,9 @@ void Host::tick() {
       slot->failure_reported = true;
       channel.sendEvent({{"event", "slot-process-failed"}, {"slot", slot->id}});
     }
+    if (slot->reset_done.exchange(false, std::memory_order_relaxed)) {
+      channel.sendEvent({{"event", "slot-reset"}, {"slot", slot->id}});
+    }
   }
 }
 

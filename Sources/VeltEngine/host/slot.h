@@ -29,6 +29,11 @@ struct Slot {
   // live); read by the main thread's tick. Cleared when the slot is made live again.
   std::atomic<bool> failed{false};
   bool failure_reported = false;  // main thread; never cleared
+  // Audio thread (and prepare while it does not run): periods in a row whose output held a sample
+  // that is infinite or not a number.
+  std::uint32_t non_finite_periods = 0;
+  // Set by the audio thread when it reset the plug-in for that; the tick reports it and clears it.
+  std::atomic<bool> reset_done{false};
   bool live = false;              // main thread
   std::uint32_t input_channels = 0;
   std::uint32_t output_channels = 0;

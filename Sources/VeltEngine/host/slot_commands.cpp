@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "exception_guard.h"
 #include "host/state_commands.h"
 #include "host/slots.h"
 
@@ -35,7 +36,7 @@ void cmdAddSlot(Host& host, const Json& command) {
 
   slot->path = path;
   slot->uid = uid;
-  slot->adapter = std::move(*made);
+  slot->adapter = mosk::guard_exceptions(std::move(*made));
   mosk::LoadStatus loaded = slot->adapter->load(path, uid);
   if (!loaded.ok) return refuse_add(host, id, loaded.error.message);
 

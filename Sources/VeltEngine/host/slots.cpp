@@ -42,6 +42,7 @@ bool prepareSlot(Host& host, Slot& slot, std::string& error_text) {
   slot.output_channels = 2;
   slot.live = true;
   slot.failed.store(false, std::memory_order_relaxed);
+  slot.non_finite_periods = 0;
   return true;
 }
 

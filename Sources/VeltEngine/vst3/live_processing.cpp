@@ -205,6 +205,13 @@ bool live_process_RT(Vst3Adapter::Impl& impl, const float* const* inputs, float*
   return result == kResultOk;
 }
 
+// Real-time: setProcessing may be called on the audio thread.
+void live_reset_RT(Vst3Adapter::Impl& impl) {
+  if (!impl.live_active || !impl.processor) return;
+  impl.processor->setProcessing(false);
+  impl.processor->setProcessing(true);
+}
+
 void live_stop(Vst3Adapter::Impl& impl) {
   if (!impl.live_active) return;
   impl.processor->setProcessing(false);

@@ -27,6 +27,10 @@ LiveStartResult live_prepare(Vst3Adapter::Impl& impl, std::uint32_t sample_rate,
 bool live_process_RT(Vst3Adapter::Impl& impl, const float* const* inputs, float* const* outputs,
                      std::uint32_t frames, const LiveMidiEvent* events, std::uint32_t event_count);
 
+// Real-time: restarts processing (setProcessing false, then true), which VST3 plug-ins take as the
+// moment to clear their processing memory. Nothing when not live.
+void live_reset_RT(Vst3Adapter::Impl& impl);
+
 // Main thread. Ends processing and deactivates the component; nothing when not live.
 void live_stop(Vst3Adapter::Impl& impl);
 

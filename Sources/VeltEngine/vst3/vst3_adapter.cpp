@@ -36,6 +36,12 @@ bool Vst3Adapter::live_process(const float* const* inputs, float* const* outputs
   return vst3live::live_process_RT(*impl_, inputs, outputs, frames, events, event_count);
 }
 
+// Real-time: audio thread only.
+void Vst3Adapter::live_reset() {
+  thread_role::expect_audio();
+  vst3live::live_reset_RT(*impl_);
+}
+
 void Vst3Adapter::live_stop() {
   thread_role::expect_main();
   vst3live::live_stop(*impl_);

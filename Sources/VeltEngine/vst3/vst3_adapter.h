@@ -50,6 +50,8 @@ class Vst3Adapter : public PluginAdapter {
   // Real-time: audio thread only.
   bool live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                     const LiveMidiEvent* events, std::uint32_t event_count) override;
+  // Real-time: a processing restart (setProcessing off, then on).
+  void live_reset() override;
   void live_stop() override;
   double live_latency() const override;
   bool live_latency_changed() override;

@@ -28,7 +28,7 @@ class Plugin {
     plugin_.deactivate = [](const clap_plugin* p) { self(p)->deactivate(); };
     plugin_.start_processing = [](const clap_plugin* p) { return self(p)->startProcessing(); };
     plugin_.stop_processing = [](const clap_plugin* p) { self(p)->stopProcessing(); };
-    plugin_.reset = [](const clap_plugin*) {};
+    plugin_.reset = [](const clap_plugin* p) { self(p)->reset(); };
     plugin_.process = [](const clap_plugin* p, const clap_process* process) { return self(p)->process(*process); };
     plugin_.get_extension = [](const clap_plugin* p, const char* id) { return self(p)->extension(id); };
     plugin_.on_main_thread = [](const clap_plugin* p) { self(p)->onMainThread(); };
@@ -42,6 +42,7 @@ class Plugin {
   virtual void deactivate() {}
   virtual bool startProcessing() { return true; }
   virtual void stopProcessing() {}
+  virtual void reset() {}
   virtual clap_process_status process(const clap_process& process) = 0;
   virtual void onMainThread() {}
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -168,6 +171,7 @@ tresult PLUGIN_API PluginObject::activateBus(MediaType type, BusDirection dir, i
 tresult PLUGIN_API PluginObject::setActive(TBool state) {
   if (state != 0) {
     ++probe().set_active_true_calls;
+    if (probe().throw_in == kThrowInActivate) throw std::bad_alloc();
     return probe().set_active_result;
   }
   ++probe().set_active_false_calls;
@@ -191,6 +195,7 @@ tresult PLUGIN_API PluginObject::setState(IBStream* state) {
     return probe().controller_set_state_result;
   }
   ++probe().component_set_state_calls;
+  if (probe().throw_in == kThrowInState) throw 42;
   if (probe().component_set_state_result != kResultOk) return probe().component_set_state_result;
   return readValues(state, processor_values_);
 }
@@ -327,6 +332,7 @@ void PluginObject::recordProcess(const ProcessData& data) {
 tresult PLUGIN_API PluginObject::process(ProcessData& data) {
   recordProcess(data);
   const VstProbe& p = probe();
+  if (p.throw_in == kThrowInProcess) throw std::runtime_error("process thrown");
   // Pass bus 0 through, channel by channel; silence where there is no input channel.
   if (data.numOutputs > 0 && data.outputs != nullptr) {
     const AudioBusBuffers& out = data.outputs[0];
@@ -336,6 +342,12 @@ tresult PLUGIN_API PluginObject::process(ProcessData& data) {
         out.channelBuffers32[c][s] = has_in ? data.inputs[0].channelBuffers32[c][s] : 0.0f;
       }
     }
+  }
+  // Poisoned until the second setProcessing(true): the first comes with activation.
+  if (p.nan_until_restart && p.set_processing_true_calls < 2 && data.numOutputs > 0 && data.outputs != nullptr) {
+    const AudioBusBuffers& out = data.outputs[0];
+    for (int32 c = 0; c < out.numChannels; ++c)
+      for (int32 s = 0; s < data.numSamples; ++s) out.channelBuffers32[c][s] = std::numeric_limits<float>::quiet_NaN();
   }
   if (p.process_result != kResultOk) return p.process_result;
   if (p.fail_process_from_call > 0 && p.process_calls >= p.fail_process_from_call) return kResultFalse;

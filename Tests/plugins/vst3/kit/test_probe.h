@@ -46,6 +46,10 @@ struct ProbeEvent {
   std::int32_t sample_offset = 0;
 };
 
+// Which call of a test plug-in throws: setActive(true) throws std::bad_alloc, process a
+// std::runtime_error, the component's setState an int.
+enum ThrowIn : std::int32_t { kThrowNowhere = 0, kThrowInActivate = 1, kThrowInProcess = 2, kThrowInState = 3 };
+
 inline constexpr int kMaxProbeParams = 16;
 inline constexpr int kMaxProbeBuses = 4;
 inline constexpr int kMaxProbeChanges = 16;
@@ -67,6 +71,8 @@ struct VstProbe {
   std::int32_t set_active_result = 0;
   std::int32_t process_result = 0;
   std::int32_t fail_process_from_call = 0;  // when > 0, process calls from this number on fail
+  std::int32_t throw_in = 0;               // a ThrowIn value: the call that throws a C++ exception
+  bool nan_until_restart = false;          // outputs not-a-number until processing is restarted
   std::uint32_t latency_samples = 0;
   std::int32_t audio_inputs = 1;
   std::int32_t input_channels[kMaxProbeBuses] = {2, 0, 0, 0};
