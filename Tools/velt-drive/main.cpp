@@ -26,6 +26,7 @@ const Subcommand kSubcommands[] = {
     {"state", "save a plug-in's state to a file, after settings or a preset (render --state gives it back)", run_state},
     {"presets", "list a plug-in's presets, or load one", run_presets},
     {"scan", "list the installed plug-ins as the engine's scan finds them", run_scan},
+    {"edit", "open the editor windows of a chain of plug-ins while audio plays through it", run_edit},
 };
 
 void print_usage(std::FILE* to) {

@@ -15,6 +15,7 @@ int run_params(std::span<const std::string> args);
 int run_state(std::span<const std::string> args);
 int run_presets(std::span<const std::string> args);
 int run_scan(std::span<const std::string> args);
+int run_edit(std::span<const std::string> args);
 
 // A preset id as presets list writes it (JSON string escapes, no quotes) back to the id itself.
 std::optional<std::string> unescaped_preset_id(const std::string& text);

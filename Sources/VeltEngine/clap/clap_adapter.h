@@ -1,8 +1,8 @@
 // CLAP plug-ins (.clap bundle directories or bare module files) behind the PluginAdapter interface.
 //
 // Lifecycle (see adapter.h): empty -> loaded (module open; an instance unless a bundle of several
-// plug-ins was opened with an empty uid) -> live (activated, between live_prepare and live_stop).
-// Editors are not offered yet: editor_attach fails.
+// plug-ins was opened with an empty uid) -> live (activated, between live_prepare and live_stop);
+// independently, editor attached (between editor_attach and editor_detach, clap_editor.cpp).
 //
 // Threads: live_process runs on the engine's audio thread; everything else on the main thread (the
 // thread that constructed the adapter, which runs the GLib default main loop). The plug-in may call

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "clap/clap_impl.h"
+#include "gui/live_window.h"
 #include "text.h"
 #include "platform/thread_role.h"
 
@@ -81,11 +82,17 @@ void host_params_request_flush(const clap::clap_host* host) {
   if (auto* impl = impl_of(host)) impl->flush_requested.store(true, std::memory_order_release);
 }
 
-// ---- clap.gui (no editor windows yet) ---------------------------------------------------------
+// ---- clap.gui ----------------------------------------------------------------------------------
 
 void host_gui_resize_hints_changed(const clap::clap_host*) {}
-// No editor window is ever attached yet, so there is nothing to resize.
-bool host_gui_request_resize(const clap::clap_host*, std::uint32_t, std::uint32_t) { return false; }
+// Resizes the attached editor's area. The window may only be touched on the main thread: a request
+// from another thread is refused.
+bool host_gui_request_resize(const clap::clap_host* host, std::uint32_t width, std::uint32_t height) {
+  auto* impl = impl_of(host);
+  if (!impl || !impl->window || !impl->isMainThread()) return false;
+  gui::live_window_resize_content(impl->window, width, height);
+  return true;
+}
 bool host_gui_request_show(const clap::clap_host*) { return false; }
 bool host_gui_request_hide(const clap::clap_host*) { return false; }
 void host_gui_closed(const clap::clap_host*, bool) {}

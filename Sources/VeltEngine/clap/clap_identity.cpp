@@ -88,13 +88,4 @@ Capabilities ClapAdapter::capabilities() const {
   return caps;
 }
 
-// No editor windows yet: attaching always fails and the window stays empty.
-EditorAttachResult ClapAdapter::editor_attach(gui::LiveWindow*) {
-  EditorAttachResult result;
-  result.error = make_error(ExitCode::CAPABILITY_UNSUPPORTED, "cannot create a window", {}, ErrorScope::CAPABILITY);
-  return result;
-}
-
-void ClapAdapter::editor_detach() {}
-
 }  // namespace mosk

@@ -123,6 +123,10 @@ struct ClapAdapter::Impl {
   // ---- live processing ------------------------------------------------------------------------
   clap_detail::LiveBuffers live;
 
+  // ---- editor (main thread; both set while an editor is attached, clap_editor.cpp) --------------
+  const clap::clap_plugin_gui* editor_gui = nullptr;
+  gui::LiveWindow* window = nullptr;
+
   // ---- the record the plug-in holds; host_data points back here ---------------------------------
   clap::clap_host host{};
 

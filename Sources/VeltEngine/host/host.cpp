@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/command_dispatch.h"
+#include "host/editor_commands.h"
 #include "host/prepare_commands.h"
 #include "host/scan_command.h"
 #include "host/slots.h"
@@ -56,8 +57,17 @@ void Host::onControlReadable() {
 
 void Host::tick() {
   for (auto& slot : slots) {
-    // No slot has an editor window yet, so every slot gets its adapter's housekeeping.
-    slot->adapter->main_tick();
+    if (slot->window) {
+      // While a window is open, the window's tick runs what the adapter registered with it.
+      mosk::gui::live_window_tick(slot->window);
+      if (mosk::gui::live_window_closed(slot->window)) {
+        endEditor(*slot);
+        mosk::gui::focus_velt_if_no_window_left();
+        channel.sendEvent({{"event", "editor-closed"}, {"slot", slot->id}});
+      }
+    } else {
+      slot->adapter->main_tick();
+    }
     if (slot->adapter->live_latency_changed()) reportLatency(*this, *slot);
     if (slot->failed.load(std::memory_order_relaxed) && !slot->failure_reported) {
       slot->failure_reported = true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "adapter.h"
+#include "gui/live_window.h"
 
 namespace velt::engine {
 
@@ -37,7 +38,11 @@ struct Slot {
   bool live = false;              // main thread
   std::uint32_t input_channels = 0;
   std::uint32_t output_channels = 0;
-  // Editor windows do not exist yet: a slot never holds a window, header or generic view.
+  // The open editor window and its views (main thread). A slot has a header exactly while it has a
+  // window; the window owns both views, so these only name them.
+  mosk::gui::LiveWindow* window = nullptr;
+  mosk::gui::EditorHeader* header = nullptr;
+  mosk::gui::GenericControls* generic = nullptr;
 };
 
 }  // namespace velt::engine

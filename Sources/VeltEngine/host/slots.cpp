@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "host/editor_commands.h"
 #include "host/json_fields.h"
 
 namespace velt::engine {
@@ -54,7 +55,7 @@ void reportLatency(Host& host, Slot& slot) {
 }
 
 void release_slot(Host& host, std::unique_ptr<Slot> slot) {
-  // Editor windows do not exist yet, so there is no editor to end here.
+  if (slot->window) endEditor(*slot);
   if (slot->live) {
     slot->adapter->live_stop();
     slot->live = false;

@@ -8,4 +8,5 @@ target_sources(velt_engine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/programs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vstpreset_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/preset_list.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/preset_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor_view.cpp)

@@ -9,4 +9,6 @@ target_sources(velt_engine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/host_objects/parameter_changes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_objects/event_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_objects/live_component_handler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_objects/run_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_objects/plug_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/live_processing.cpp)

@@ -14,15 +14,6 @@ Vst3Adapter::Vst3Adapter() : impl_(std::make_unique<Impl>()) { thread_role::adop
 // The engine has stopped live processing and detached the editor before; Impl's destructor unloads.
 Vst3Adapter::~Vst3Adapter() { thread_role::expect_main(); }
 
-EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow*) {
-  EditorAttachResult result;
-  result.error = make_error(ExitCode::CAPABILITY_UNSUPPORTED, "VST3 editors are not available in this build.", {},
-                            ErrorScope::CAPABILITY);
-  return result;
-}
-
-void Vst3Adapter::editor_detach() {}
-
 // Live processing: vst3/live_processing.cpp.
 LiveStartResult Vst3Adapter::live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) {
   thread_role::expect_main();

@@ -6,7 +6,7 @@
 //
 // Lifecycle as in adapter.h: empty -> loaded (listing a multi-class bundle, or instantiated) -> live
 // (live_prepare .. live_stop). Threads: everything on the main thread except live_process, which runs
-// on the audio thread. The editor view is not offered by this build: editor_attach fails.
+// on the audio thread. The editor view lives in editor_view.cpp.
 #pragma once
 
 #include <memory>

@@ -35,6 +35,7 @@
 #include "vst3/host_objects/live_component_handler.h"
 #include "vst3/host_objects/param_edit_ring.h"
 #include "vst3/host_objects/parameter_changes.h"
+#include "vst3/host_objects/plug_frame.h"
 #include "vst3/vst3_adapter.h"
 
 namespace mosk {
@@ -71,7 +72,7 @@ struct Vst3Adapter::Impl {
   Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> controller_cp;
   Steinberg::IPtr<vst3host::HostApplication> host_app;
   Steinberg::IPtr<Steinberg::IPlugView> view;               // the attached editor view
-  Steinberg::IPtr<Steinberg::IPlugFrame> plug_frame;        // frame of the attached view
+  Steinberg::IPtr<PlugFrame> plug_frame;                    // frame of the attached view
   gui::LiveWindow* window = nullptr;                         // not owned
   Steinberg::IPtr<LiveComponentHandler> handler;            // may be null
   // Live fields (audio thread between live_prepare and live_stop).

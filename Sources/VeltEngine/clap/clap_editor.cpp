@@ -1,0 +1,124 @@
+// The CLAP editor: the plug-in's own "clap.gui" view embedded into the engine's editor window as an
+// X11 child (never floating), kept the same size as the window's editor area in both directions.
+// Main thread only, like every CLAP gui call.
+#include "clap/clap_impl.h"
+#include "gui/live_window.h"
+
+namespace mosk {
+
+namespace {
+
+constexpr std::uint32_t kDefaultWidth = 800;
+constexpr std::uint32_t kDefaultHeight = 600;
+constexpr const char* kEditorHint = "Check editor.availability in `mosk info <plugin>`.";
+
+EditorAttachResult failed(ExitCode code, const char* message, const char* hint = "",
+                          std::optional<ErrorScope> scope = std::nullopt) {
+  EditorAttachResult result;
+  result.error = make_error(code, message, hint, scope);
+  return result;
+}
+
+// A proposed size as the plug-in's unsigned integers; negatives become 0.
+std::uint32_t to_extent(double value) { return value > 0 ? static_cast<std::uint32_t>(value) : 0; }
+
+bool usable_size(const clap::clap_plugin* plugin, const clap::clap_plugin_gui* gui, std::uint32_t& width,
+                 std::uint32_t& height) {
+  std::uint32_t w = 0, h = 0;
+  if (!gui->get_size || !gui->get_size(plugin, &w, &h) || w == 0 || h == 0) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+ClapAdapter::Impl* attached_impl(void* context) {
+  auto* impl = static_cast<ClapAdapter::Impl*>(context);
+  return impl && impl->plugin && impl->editor_gui ? impl : nullptr;
+}
+
+// The person drags the window: the plug-in may adjust the size.
+void clap_live_user_resize_constrain(void* context, double* width, double* height) {
+  auto* impl = attached_impl(context);
+  if (!impl || !impl->editor_gui->adjust_size) return;
+  std::uint32_t w = to_extent(*width), h = to_extent(*height);
+  if (w == 0 || h == 0) return;
+  if (impl->editor_gui->adjust_size(impl->plugin.get(), &w, &h) && w != 0 && h != 0) {
+    *width = w;
+    *height = h;
+  }
+}
+
+// The person resized the window: the plug-in's view follows.
+void clap_live_user_resized(void* context, double width, double height) {
+  auto* impl = attached_impl(context);
+  if (!impl || !impl->window) return;
+  std::uint32_t w = to_extent(width), h = to_extent(height);
+  if (w == 0 || h == 0) return;
+  const clap::clap_plugin* plugin = impl->plugin.get();
+  if (impl->editor_gui->adjust_size) impl->editor_gui->adjust_size(plugin, &w, &h);
+  if (impl->editor_gui->set_size) impl->editor_gui->set_size(plugin, w, h);
+  gui::live_window_resize_content(impl->window, w, h);
+}
+
+void clap_window_tick(void* context) { clap_live_tick(*static_cast<ClapAdapter::Impl*>(context)); }
+
+}  // namespace
+
+EditorAttachResult ClapAdapter::editor_attach(gui::LiveWindow* window) {
+  Impl& impl = *impl_;
+  if (!impl.plugin) return failed(ExitCode::PLUGIN_LOAD_FAILED, "No plugin instance is loaded.");
+  const clap::clap_plugin* plugin = impl.plugin.get();
+  auto* editor = impl.extension<clap::clap_plugin_gui>(clap::ext_gui);
+  if (!editor)
+    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Plugin has no gui extension.", kEditorHint,
+                  ErrorScope::CAPABILITY);
+  if (!editor->is_api_supported || !editor->is_api_supported(plugin, clap::window_api_x11, false))
+    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Plugin does not support embedded X11 editors.", kEditorHint,
+                  ErrorScope::CAPABILITY);
+  if (!editor->create || !editor->create(plugin, clap::window_api_x11, false))
+    return failed(ExitCode::PLUGIN_LOAD_FAILED, "gui.create() failed for the session.");
+
+  std::uint32_t width = kDefaultWidth, height = kDefaultHeight;
+  usable_size(plugin, editor, width, height);
+  gui::live_window_resize_content(window, width, height);
+
+  // The plug-in may ask for a resize while it attaches: it sees the window from here on.
+  impl.window = window;
+  clap::clap_window parent{};
+  parent.api = clap::window_api_x11;
+  parent.x11 = gui::live_window_content_view(window);
+  if (!editor->set_parent || !editor->set_parent(plugin, &parent)) {
+    impl.window = nullptr;
+    if (editor->destroy) editor->destroy(plugin);
+    return failed(ExitCode::PLUGIN_LOAD_FAILED, "gui.set_parent() failed for the session.");
+  }
+  if (editor->show) editor->show(plugin);
+  if (usable_size(plugin, editor, width, height)) gui::live_window_resize_content(window, width, height);
+
+  impl.editor_gui = editor;
+  if (editor->can_resize && editor->can_resize(plugin)) gui::live_window_set_user_resizable(window, true);
+  gui::LiveWindowHooks hooks;
+  hooks.context = &impl;
+  hooks.user_resize_constrain = clap_live_user_resize_constrain;
+  hooks.user_resized = clap_live_user_resized;
+  hooks.tick = clap_window_tick;
+  gui::live_window_set_hooks(window, hooks);
+
+  EditorAttachResult result;
+  result.ok = true;
+  result.width = width;
+  result.height = height;
+  return result;
+}
+
+void ClapAdapter::editor_detach() {
+  Impl& impl = *impl_;
+  if (impl.plugin && impl.editor_gui) {
+    if (impl.editor_gui->hide) impl.editor_gui->hide(impl.plugin.get());
+    if (impl.editor_gui->destroy) impl.editor_gui->destroy(impl.plugin.get());
+  }
+  impl.editor_gui = nullptr;
+  impl.window = nullptr;
+}
+
+}  // namespace mosk

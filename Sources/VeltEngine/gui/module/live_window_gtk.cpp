@@ -1,0 +1,296 @@
+// LiveWindow on GTK 3 / X11: a dark top-level window whose content is the header strip above the
+// editor area. The editor area is a native X11 child window; its id is what plug-ins embed into. The
+// generic controls, when shown, take the editor area's place (the plug-in's window is unmapped with it).
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "gui/module/window_parts.h"
+
+namespace mosk::gui {
+
+class LiveWindow {
+ public:
+  GtkWidget* window = nullptr;       // owned (destroyed by live_window_end)
+  GtkWidget* header_slot = nullptr;  // holds the header, header_height high
+  GtkWidget* body = nullptr;         // overlay: the editor area, the generic controls above it
+  GtkWidget* editor_area = nullptr;  // native X11 child window
+  GtkWidget* cover = nullptr;        // the generic controls, while shown
+  NativeView subview = 0;            // embedded plug-in window (not owned)
+  bool follow_subview = false;
+  double header_height = 0;
+  int content_width = 800;
+  int content_height = 600;
+  LiveWindowHooks hooks{};
+  bool closed = false;
+  bool user_resizable = false;
+  // A size change the window asked for itself and has not seen arrive yet: allocations until then are
+  // not the person's resizing.
+  bool resizing = false;
+  guint resizing_timeout = 0;
+};
+
+namespace {
+
+std::set<LiveWindow*>& open_windows() {
+  static std::set<LiveWindow*> windows;
+  return windows;
+}
+
+constexpr guint kResizeSettleMs = 500;  // a size the window system never grants stops blocking after this
+
+void applyGeometry(LiveWindow& w) {
+  const int width = w.content_width;
+  const int height = w.content_height + static_cast<int>(w.header_height);
+  GdkGeometry geometry{};
+  if (w.user_resizable) {
+    geometry.min_width = 1;
+    geometry.min_height = static_cast<int>(w.header_height) + 1;
+    gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  } else {
+    geometry.min_width = geometry.max_width = width;
+    geometry.min_height = geometry.max_height = height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &geometry,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+  gtk_window_resize(GTK_WINDOW(w.window), width, height);
+}
+
+// Sets the editor area's size without telling the hooks.
+void setContentSize(LiveWindow& w, int width, int height) {
+  w.content_width = width;
+  w.content_height = height;
+  w.resizing = true;
+  if (w.resizing_timeout != 0) g_source_remove(w.resizing_timeout);
+  w.resizing_timeout = g_timeout_add(kResizeSettleMs, [](gpointer data) -> gboolean {
+    auto* self = static_cast<LiveWindow*>(data);
+    self->resizing = false;
+    self->resizing_timeout = 0;
+    return G_SOURCE_REMOVE;
+  }, &w);
+  applyGeometry(w);
+}
+
+// The person (or the window manager for them) gave the editor area a new size.
+void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  auto& w = *static_cast<LiveWindow*>(data);
+  if (w.subview != 0 && w.follow_subview) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w.window));
+    XResizeWindow(display, w.subview, std::max(allocation->width, 1), std::max(allocation->height, 1));
+  }
+  if (allocation->width == w.content_width && allocation->height == w.content_height) {
+    w.resizing = false;
+    return;
+  }
+  if (w.resizing || !w.user_resizable) return;
+  double width = allocation->width;
+  double height = allocation->height;
+  if (w.hooks.user_resize_constrain) {
+    double constrained_width = width;
+    double constrained_height = height;
+    w.hooks.user_resize_constrain(w.hooks.context, &constrained_width, &constrained_height);
+    if (constrained_width > 0 && constrained_height > 0) {
+      width = std::floor(constrained_width);
+      height = std::floor(constrained_height);
+    }
+  }
+  if (static_cast<int>(width) != allocation->width || static_cast<int>(height) != allocation->height) {
+    setContentSize(w, static_cast<int>(width), static_cast<int>(height));
+  } else {
+    w.content_width = allocation->width;
+    w.content_height = allocation->height;
+  }
+  if (w.hooks.user_resized) w.hooks.user_resized(w.hooks.context, w.content_width, w.content_height);
+}
+
+void markClosed(LiveWindow& w) {
+  w.closed = true;
+  gtk_widget_hide(w.window);
+}
+
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  markClosed(*static_cast<LiveWindow*>(data));
+  return TRUE;  // the engine ends the window at its next tick
+}
+
+// Ctrl+W closes the window, like the window manager's close button.
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const bool ctrl = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
+  if (ctrl && (event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W)) {
+    markClosed(*static_cast<LiveWindow*>(data));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean paintBlack(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  return FALSE;
+}
+
+void setTitle(LiveWindow& w, const char* title) {
+  if (title != nullptr && g_utf8_validate(title, -1, nullptr)) gtk_window_set_title(GTK_WINDOW(w.window), title);
+}
+
+}  // namespace
+
+bool any_window_visible() {
+  for (LiveWindow* w : open_windows())
+    if (gtk_widget_get_visible(w->window)) return true;
+  return false;
+}
+
+bool any_window_active() {
+  for (LiveWindow* w : open_windows())
+    if (gtk_window_is_active(GTK_WINDOW(w->window))) return true;
+  return false;
+}
+
+LiveWindow* window_begin(const char* title, double header_height) {
+  install_style();
+  auto* w = new LiveWindow;
+  w->header_height = std::max(header_height, 0.0);
+  w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(w->window);
+  gtk_style_context_add_class(gtk_widget_get_style_context(w->window), "velt-editor");
+  setTitle(*w, title);
+  gtk_window_set_default_size(GTK_WINDOW(w->window), w->content_width,
+                              w->content_height + static_cast<int>(w->header_height));
+
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  w->header_slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_size_request(w->header_slot, -1, static_cast<int>(w->header_height));
+  w->body = gtk_overlay_new();
+  gtk_widget_set_hexpand(w->body, TRUE);
+  gtk_widget_set_vexpand(w->body, TRUE);
+  w->editor_area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(w->editor_area, 1, 1);
+  g_signal_connect(w->editor_area, "draw", G_CALLBACK(paintBlack), nullptr);
+  g_signal_connect(w->editor_area, "size-allocate", G_CALLBACK(onEditorAllocated), w);
+  gtk_container_add(GTK_CONTAINER(w->body), w->editor_area);
+  gtk_box_pack_start(GTK_BOX(column), w->header_slot, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), w->body, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(w->window), column);
+  gtk_widget_show_all(column);
+
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(onDelete), w);
+  g_signal_connect(w->window, "key-press-event", G_CALLBACK(onKeyPress), w);
+  applyGeometry(*w);
+
+  // The editor area gets its own X11 window now, so plug-ins can embed into it before it is shown.
+  gtk_widget_realize(w->editor_area);
+  gdk_window_ensure_native(gtk_widget_get_window(w->editor_area));
+  open_windows().insert(w);
+  return w;
+}
+
+NativeView window_content_view(LiveWindow* w) {
+  // Plug-ins use the id over their own connections: the server must know the window by then.
+  gdk_display_sync(gtk_widget_get_display(w->window));
+  return gdk_x11_window_get_xid(gtk_widget_get_window(w->editor_area));
+}
+
+void window_add_header(LiveWindow* w, EditorHeader* header) {
+  GtkWidget* widget = header_widget(header);
+  gtk_widget_set_size_request(widget, -1, static_cast<int>(w->header_height));
+  gtk_box_pack_start(GTK_BOX(w->header_slot), widget, TRUE, TRUE, 0);
+  gtk_widget_show(widget);
+}
+
+void window_cover_editor(LiveWindow* w, GenericControls* view) {
+  GtkWidget* widget = generic_widget(view);
+  w->cover = widget;
+  gtk_overlay_add_overlay(GTK_OVERLAY(w->body), widget);
+  gtk_widget_show_all(widget);
+  // The cover hides the plug-in's own window, which would otherwise stay on top of it.
+  gtk_widget_set_child_visible(w->editor_area, FALSE);
+  // When the cover goes, the editor area comes back.
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+    auto* self = static_cast<LiveWindow*>(data);
+    if (self->cover != gone) return;
+    self->cover = nullptr;
+    gtk_widget_set_child_visible(self->editor_area, TRUE);
+  }), w);
+}
+
+void window_set_title(LiveWindow* w, const char* title) { setTitle(*w, title); }
+
+void window_resize_content(LiveWindow* w, double width, double height) {
+  if (!(width > 0) || !(height > 0)) return;
+  setContentSize(*w, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+}
+
+void window_content_size(LiveWindow* w, double* width, double* height) {
+  if (width) *width = w->content_width;
+  if (height) *height = w->content_height;
+}
+
+void window_center(LiveWindow* w) {
+  GdkDisplay* display = gtk_widget_get_display(w->window);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  const int width = w->content_width;
+  const int height = w->content_height + static_cast<int>(w->header_height);
+  gtk_window_move(GTK_WINDOW(w->window), area.x + std::max((area.width - width) / 2, 0),
+                  area.y + std::max((area.height - height) / 2, 0));
+}
+
+void window_set_user_resizable(LiveWindow* w, bool resizable) {
+  w->user_resizable = resizable;
+  applyGeometry(*w);
+}
+
+// Embeds a plug-in's own X11 window into the editor area and sizes the window to it.
+void window_attach_subview(LiveWindow* w, NativeView view, bool follow) {
+  w->subview = view;
+  w->follow_subview = follow;
+  if (view == 0) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w->window));
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, view, &root, &x, &y, &width, &height, &border, &depth) && width > 1 && height > 1)
+    setContentSize(*w, static_cast<int>(width), static_cast<int>(height));
+  XReparentWindow(display, view, window_content_view(w), 0, 0);
+  XMapWindow(display, view);
+}
+
+void window_set_hooks(LiveWindow* w, const LiveWindowHooks& hooks) { w->hooks = hooks; }
+
+void window_show(LiveWindow* w) {
+  gtk_widget_show(w->window);
+  gtk_window_present(GTK_WINDOW(w->window));
+}
+
+bool window_closed(LiveWindow* w) { return w->closed; }
+
+void window_tick(LiveWindow* w) {
+  if (w->hooks.tick) w->hooks.tick(w->hooks.context);
+}
+
+void window_end(LiveWindow* w) {
+  open_windows().erase(w);
+  if (w->resizing_timeout != 0) g_source_remove(w->resizing_timeout);
+  g_signal_handlers_disconnect_by_data(w->editor_area, w);
+  g_signal_handlers_disconnect_by_data(w->window, w);
+  if (w->cover) g_signal_handlers_disconnect_by_data(w->cover, w);
+  // The embedded plug-in window, if still there, belongs to the plug-in: give it back to the root so
+  // destroying ours does not destroy it behind the plug-in's back.
+  if (w->subview != 0) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w->window));
+    XUnmapWindow(display, w->subview);
+    XReparentWindow(display, w->subview, DefaultRootWindow(display), 0, 0);
+  }
+  gtk_widget_destroy(w->window);
+  g_object_unref(w->window);
+  delete w;
+}
+
+}  // namespace mosk::gui

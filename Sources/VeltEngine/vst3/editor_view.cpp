@@ -1,0 +1,124 @@
+// The VST3 editor view: the controller's "editor" view embedded into the engine's editor window as an
+// X11 child ("X11EmbedWindowID"), with a PlugFrame through which the view resizes the window and finds
+// the run loop. The person's resizing goes through the view's size constraints. Main thread only.
+#include <cstdint>
+
+#include "gui/live_window.h"
+#include "vst3/vst3_adapter.h"
+#include "vst3/vst3_impl.h"
+
+namespace mosk {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr int32 kDefaultWidth = 800;
+constexpr int32 kDefaultHeight = 600;
+constexpr const char* kEditorHint = "Check editor.availability in `mosk info <plugin>`.";
+
+EditorAttachResult failed(ExitCode code, const char* message, const char* hint = "",
+                          std::optional<ErrorScope> scope = std::nullopt) {
+  EditorAttachResult result;
+  result.error = make_error(code, message, hint, scope);
+  return result;
+}
+
+// The view's size when it reports one of at least 1 x 1.
+bool usable_size(IPlugView* view, int32& width, int32& height) {
+  ViewRect rect;
+  if (view->getSize(&rect) != kResultOk || rect.getWidth() < 1 || rect.getHeight() < 1) return false;
+  width = rect.getWidth();
+  height = rect.getHeight();
+  return true;
+}
+
+// A proposed size as the view's rectangle, truncated toward zero.
+ViewRect rect_of(double width, double height) {
+  return ViewRect(0, 0, static_cast<int32>(width), static_cast<int32>(height));
+}
+
+IPlugView* attached_view(void* context) {
+  auto* impl = static_cast<Vst3Adapter::Impl*>(context);
+  return impl ? impl->view.get() : nullptr;
+}
+
+void vst3_live_user_resize_constrain(void* context, double* width, double* height) {
+  IPlugView* view = attached_view(context);
+  if (!view) return;
+  ViewRect rect = rect_of(*width, *height);
+  view->checkSizeConstraint(&rect);
+  if (rect.getWidth() >= 1 && rect.getHeight() >= 1) {
+    *width = rect.getWidth();
+    *height = rect.getHeight();
+  }
+}
+
+void vst3_live_user_resized(void* context, double width, double height) {
+  IPlugView* view = attached_view(context);
+  if (!view) return;
+  auto* impl = static_cast<Vst3Adapter::Impl*>(context);
+  ViewRect rect = rect_of(width, height);
+  view->checkSizeConstraint(&rect);
+  gui::live_window_resize_content(impl->window, rect.getWidth(), rect.getHeight());
+  view->onSize(&rect);
+}
+
+}  // namespace
+
+EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow* window) {
+  Impl& impl = *impl_;
+  if (!impl.controller)
+    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Plugin exposes no edit controller.", kEditorHint,
+                  ErrorScope::CAPABILITY);
+  IPtr<IPlugView> view = owned(impl.controller->createView(Vst::ViewType::kEditor));
+  if (!view)
+    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "createView(kEditor) returned no view.", kEditorHint,
+                  ErrorScope::CAPABILITY);
+  if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Editor does not support X11 embedding.", kEditorHint,
+                  ErrorScope::CAPABILITY);
+
+  int32 width = kDefaultWidth, height = kDefaultHeight;
+  usable_size(view, width, height);
+  gui::live_window_resize_content(window, width, height);
+
+  IPtr<PlugFrame> frame = owned(new PlugFrame(window));
+  view->setFrame(frame);
+  auto parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(gui::live_window_content_view(window)));
+  if (view->attached(parent, kPlatformTypeX11EmbedWindowID) != kResultOk) {
+    view->setFrame(nullptr);
+    frame->stop();
+    return failed(ExitCode::PLUGIN_LOAD_FAILED, "IPlugView::attached() failed for the session.");
+  }
+  if (usable_size(view, width, height)) gui::live_window_resize_content(window, width, height);
+
+  impl.view = view;
+  impl.plug_frame = frame;
+  impl.window = window;
+  gui::live_window_set_user_resizable(window, view->canResize() == kResultTrue);
+  gui::LiveWindowHooks hooks;
+  hooks.context = &impl;
+  hooks.user_resize_constrain = vst3_live_user_resize_constrain;
+  hooks.user_resized = vst3_live_user_resized;
+  gui::live_window_set_hooks(window, hooks);
+
+  EditorAttachResult result;
+  result.ok = true;
+  result.width = static_cast<std::uint32_t>(width);
+  result.height = static_cast<std::uint32_t>(height);
+  return result;
+}
+
+void Vst3Adapter::editor_detach() {
+  Impl& impl = *impl_;
+  if (!impl.view) return;
+  impl.view->setFrame(nullptr);
+  impl.view->removed();
+  impl.view = nullptr;
+  if (impl.plug_frame) impl.plug_frame->stop();
+  impl.plug_frame = nullptr;
+  impl.window = nullptr;
+}
+
+}  // namespace mosk
