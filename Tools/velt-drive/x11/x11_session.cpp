@@ -20,7 +20,13 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
 
 }  // namespace
 
-X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {}
+// A server busy accepting other clients may refuse a connection for a moment: try a few times.
+X11Session::X11Session() {
+  for (int attempt = 0; attempt < 20 && display_ == nullptr; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    display_ = XOpenDisplay(nullptr);
+  }
+}
 
 X11Session::~X11Session() {
   if (display_) XCloseDisplay(display_);

@@ -388,6 +388,7 @@ void prompt_for_preset_name(EditorHeader& h) {
   }), &h);
   gtk_widget_show_all(dialog);
   gtk_widget_grab_focus(entry);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 // ---- pointer ----------------------------------------------------------------------------------------

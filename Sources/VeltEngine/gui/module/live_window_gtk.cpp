@@ -206,14 +206,15 @@ void window_cover_editor(LiveWindow* w, GenericControls* view) {
   w->cover = widget;
   gtk_overlay_add_overlay(GTK_OVERLAY(w->body), widget);
   gtk_widget_show_all(widget);
-  // The cover hides the plug-in's own window, which would otherwise stay on top of it.
-  gtk_widget_set_child_visible(w->editor_area, FALSE);
+  // The cover hides the editor area with the plug-in's own window in it: a native window would stay
+  // on top of the cover and take its input.
+  gtk_widget_hide(w->editor_area);
   // When the cover goes, the editor area comes back.
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
     auto* self = static_cast<LiveWindow*>(data);
     if (self->cover != gone) return;
     self->cover = nullptr;
-    gtk_widget_set_child_visible(self->editor_area, TRUE);
+    gtk_widget_show(self->editor_area);
   }), w);
 }
 

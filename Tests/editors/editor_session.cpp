@@ -1,0 +1,77 @@
+#include "editor_session.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace velt::engine_test {
+
+void EditorTest::SetUp() {
+  ASSERT_TRUE(x11.ok()) << "these tests need an X display (run them under xvfb-run)";
+  ASSERT_TRUE(x11.can_send_input()) << "the X server offers no XTest";
+  EngineTest::SetUp();
+}
+
+Json EditorTest::openEditor(std::int32_t id, const Json& header, const Json& extra) {
+  Json command = {{"cmd", "open-editor"}, {"id", id}, {"header", header}};
+  for (auto& [key, value] : extra.items()) command[key] = value;
+  const std::vector<Json> answer = exchange(command);
+  EXPECT_EQ(answer.size(), 1u) << Json(answer);
+  return answer.empty() ? Json() : answer.front();
+}
+
+std::optional<unsigned long> EditorTest::engineWindow(std::size_t expected_count) {
+  std::vector<unsigned long> windows;
+  eventually([&] {
+    windows = x11.windows_of(engine->pid());
+    return windows.size() == expected_count;
+  });
+  if (windows.size() != expected_count) return std::nullopt;
+  return windows.back();
+}
+
+bool EditorTest::noEngineWindow() {
+  return eventually([&] { return x11.windows_of(engine->pid()).empty(); });
+}
+
+std::vector<Json> EditorTest::eventsSoon() { return eventsAfterTicks(); }
+
+std::optional<unsigned long> EditorTest::editorArea(unsigned long window) {
+  for (unsigned long child : x11.children(window)) {
+    auto g = x11.geometry(child);
+    auto top = x11.geometry(window);
+    if (g && top && g->y - top->y == static_cast<int>(kHeaderHeight)) return child;
+  }
+  return std::nullopt;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+long resident_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+bool maps_file(pid_t pid, const std::string& part) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+std::string zam_plugin(const std::string& file_name) {
+  const bool vst3 = file_name.ends_with(".vst3");
+  return real_plugin(std::string(vst3 ? "../vst3/" : "") + file_name);
+}
+
+}  // namespace velt::engine_test

@@ -1,0 +1,50 @@
+// An engine process with editor windows on the X server of the test (Xvfb under CI), and a person's
+// hands on it through XTest.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine_session.h"
+#include "x11_session.h"
+
+namespace velt::engine_test {
+
+using velt::drive::WindowGeometry;
+using velt::drive::X11Session;
+
+constexpr double kHeaderHeight = 52;
+
+class EditorTest : public EngineTest {
+ protected:
+  void SetUp() override;
+
+  // Sends open-editor and returns its answer (editor-opened, or the error event).
+  Json openEditor(std::int32_t id, const Json& header = Json::object(), const Json& extra = Json::object());
+  // The engine's one visible top-level window, once it is mapped.
+  std::optional<unsigned long> engineWindow(std::size_t expected_count = 1);
+  // Waits until no window of the engine is visible.
+  bool noEngineWindow();
+  // Events that arrive within the time a few ticks take.
+  std::vector<Json> eventsSoon();
+  // The editor area (the window's X11 child below the header) of a top-level window.
+  std::optional<unsigned long> editorArea(unsigned long window);
+
+  X11Session x11;
+};
+
+// Polls `done` every 20 ms for up to `limit`; true once it holds.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// Resident memory of a process in kB.
+long resident_kb(pid_t pid);
+// Whether the process has a file whose path contains `part` mapped.
+bool maps_file(pid_t pid, const std::string& part);
+
+// Path of a real plug-in (clap or vst3 folder), or "" when missing.
+std::string zam_plugin(const std::string& file_name);
+
+}  // namespace velt::engine_test
