@@ -8,11 +8,12 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libglib2.0-dev nlohmann-json3-dev libplist-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev fonts-inter-variable
+  libgtk-3-dev fonts-inter-variable adwaita-icon-theme libxtst-dev
   libx11-dev  # the Audio Unit test components' X11 editor view
   dpf-source
   # runtime needs of the real plug-ins unpacked below
   libzita-convolver4 libsamplerate0 libx11-6 libxext6 libxrandr2 libxcursor1 libgl1 libdbus-1-3
+  libgl1-mesa-dri
   xvfb xauth x11-utils
 )
 missing=()
