@@ -32,6 +32,39 @@ TEST_F(EditorCommands, APlugInWithoutAnEditorOpensTheGenericControlsAt720By508Un
   EXPECT_EQ(x11.title(*window), "Stereo Gain");
 }
 
+TEST_F(EditorCommands, AnEditorThatFailsToEmbedAtAnyStepFallsBackToTheGenericControls) {
+  const std::string path = test_plugin("gui_steps.clap");
+  std::int32_t id = 0;
+  for (const char* uid : {"velt.test.gui.api", "velt.test.gui.create", "velt.test.gui.parent"}) {
+    SCOPED_TRACE(uid);
+    ++id;
+    ASSERT_EQ(named(exchange({{"cmd", "add-slot"}, {"id", id}, {"path", path}, {"uid", uid}}), "slot-added").size(), 1u);
+    Json expected = kOpenedGeneric;
+    expected["slot"] = id;
+    EXPECT_EQ(openEditor(id), expected);
+    auto window = engineWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(eventually([&] {
+      auto g = x11.geometry(*window);
+      return g && g->width == 720 && g->height == 508 + 52;
+    }));
+    exchange({{"cmd", "close-editor"}, {"id", id}});
+    ASSERT_TRUE(noEngineWindow());
+  }
+}
+
+TEST_F(EditorCommands, AnEditorSizedOnlyOnceEmbeddedOpensAtThatSize) {
+  ASSERT_EQ(named(exchange({{"cmd", "add-slot"}, {"id", 1}, {"path", test_plugin("gui_steps.clap")}, {"uid", "velt.test.gui.size"}}),
+                  "slot-added").size(), 1u);
+  EXPECT_EQ(openEditor(1), (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 640}, {"height", 480}, {"generic", false}}));
+  auto window = engineWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(eventually([&] {
+    auto g = x11.geometry(*window);
+    return g && g->width == 640 && g->height == 480 + 52;
+  }));
+}
+
 TEST_F(EditorCommands, OpeningTwiceShowsTheOneWindowAndAnswersOnce) {
   addSlot(1, test_plugin("stereo_gain.clap"));
   EXPECT_EQ(openEditor(1, Json::object(), {{"title", "First"}}), kOpenedGeneric);

@@ -1,8 +1,5 @@
 #include "vst3/host_objects/run_loop.h"
 
-#include <glib-unix.h>
-#include <glib.h>
-
 #include <algorithm>
 
 namespace mosk::vst3host {
@@ -13,86 +10,71 @@ namespace {
 
 // A handler may unregister itself (or clear everything) from inside its call, so the call holds its
 // own reference and touches nothing of the registration afterwards.
-gboolean on_fd(gint, GIOCondition, gpointer data) {
-  auto* watch = static_cast<RunLoopRegistry::Watch*>(data);
-  Linux::IEventHandler* handler = watch->handler;
-  const int fd = watch->fd;
+template <class Handler, class Call>
+void call_held(Handler* handler, Call call) {
   handler->addRef();
-  handler->onFDIsSet(fd);
+  call(handler);
   handler->release();
-  return G_SOURCE_CONTINUE;
 }
 
-gboolean on_timer(gpointer data) {
-  Linux::ITimerHandler* handler = static_cast<RunLoopRegistry::Timer*>(data)->handler;
-  handler->addRef();
-  handler->onTimer();
-  handler->release();
-  return G_SOURCE_CONTINUE;
-}
-
-template <class Entry>
-void drop(std::vector<std::unique_ptr<Entry>>& entries, typename std::vector<std::unique_ptr<Entry>>::iterator it) {
-  g_source_remove((*it)->source);
-  auto* handler = (*it)->handler;
-  entries.erase(it);
-  handler->release();
+// Removes every entry of `handler`; the entry's source stops with it. False when there was none.
+template <class Entry, class Handler>
+bool remove_all(std::vector<std::unique_ptr<Entry>>& entries, Handler* handler) {
+  std::vector<std::unique_ptr<Entry>> removed;
+  for (auto& entry : entries)
+    if (entry->handler == handler) removed.push_back(std::move(entry));
+  std::erase(entries, nullptr);
+  for (auto& entry : removed) {
+    entry->source.remove();
+    entry->handler->release();
+  }
+  return !removed.empty();
 }
 
 }  // namespace
 
 tresult RunLoopRegistry::addEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
   if (handler == nullptr || fd < 0) return kInvalidArgument;
-  auto watch = std::make_unique<Watch>(Watch{handler, fd, 0});
-  watch->source = g_unix_fd_add(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), on_fd, watch.get());
   handler->addRef();
-  watches_.push_back(std::move(watch));
+  auto source = velt::platform::watch_fd(fd, velt::platform::kIoRead, [handler, fd](unsigned) {
+    call_held(handler, [fd](Linux::IEventHandler* h) { h->onFDIsSet(fd); });
+  });
+  watches_.push_back(std::make_unique<Watch>(Watch{handler, std::move(source)}));
   return kResultOk;
 }
 
 tresult RunLoopRegistry::removeEventHandler(Linux::IEventHandler* handler) {
-  bool found = false;
-  for (auto it = watches_.begin(); it != watches_.end();) {
-    if ((*it)->handler != handler) {
-      ++it;
-      continue;
-    }
-    const auto index = it - watches_.begin();
-    drop(watches_, it);
-    it = watches_.begin() + index;
-    found = true;
-  }
-  return found ? kResultOk : kInvalidArgument;
+  return remove_all(watches_, handler) ? kResultOk : kInvalidArgument;
 }
 
 tresult RunLoopRegistry::addTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
   if (handler == nullptr || milliseconds == 0) return kInvalidArgument;
-  auto timer = std::make_unique<Timer>(Timer{handler, 0});
-  timer->source = g_timeout_add(static_cast<guint>(std::min<Linux::TimerInterval>(milliseconds, G_MAXUINT)),
-                                on_timer, timer.get());
   handler->addRef();
-  timers_.push_back(std::move(timer));
+  const auto interval = std::chrono::milliseconds(std::min<Linux::TimerInterval>(milliseconds, 1u << 30));
+  auto source = velt::platform::add_timer(interval, [handler] {
+    call_held(handler, [](Linux::ITimerHandler* h) { h->onTimer(); });
+  });
+  timers_.push_back(std::make_unique<Timer>(Timer{handler, std::move(source)}));
   return kResultOk;
 }
 
 tresult RunLoopRegistry::removeTimer(Linux::ITimerHandler* handler) {
-  bool found = false;
-  for (auto it = timers_.begin(); it != timers_.end();) {
-    if ((*it)->handler != handler) {
-      ++it;
-      continue;
-    }
-    const auto index = it - timers_.begin();
-    drop(timers_, it);
-    it = timers_.begin() + index;
-    found = true;
-  }
-  return found ? kResultOk : kInvalidArgument;
+  return remove_all(timers_, handler) ? kResultOk : kInvalidArgument;
 }
 
 void RunLoopRegistry::clear() {
-  while (!watches_.empty()) drop(watches_, watches_.end() - 1);
-  while (!timers_.empty()) drop(timers_, timers_.end() - 1);
+  auto watches = std::move(watches_);
+  auto timers = std::move(timers_);
+  watches_.clear();
+  timers_.clear();
+  for (auto& watch : watches) {
+    watch->source.remove();
+    watch->handler->release();
+  }
+  for (auto& timer : timers) {
+    timer->source.remove();
+    timer->handler->release();
+  }
 }
 
 }  // namespace mosk::vst3host

@@ -1,5 +1,5 @@
 // The run loop a VST3 editor on Linux asks its frame for (Steinberg::Linux::IRunLoop): event handlers
-// on file descriptors and timers, served on the engine's main loop. Every registration holds a
+// on file descriptors and timers, served on the engine's event loop. Every registration holds a
 // reference to its handler until it is unregistered or the loop is cleared (at editor detach).
 // Main thread only.
 #pragma once
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <pluginterfaces/gui/iplugview.h>
+
+#include "platform/event_loop.h"
 
 namespace mosk::vst3host {
 
@@ -30,12 +32,11 @@ class RunLoopRegistry {
 
   struct Watch {
     Steinberg::Linux::IEventHandler* handler;
-    int fd;
-    unsigned source;
+    velt::platform::LoopSource source;
   };
   struct Timer {
     Steinberg::Linux::ITimerHandler* handler;
-    unsigned source;
+    velt::platform::LoopSource source;
   };
 
  private:
