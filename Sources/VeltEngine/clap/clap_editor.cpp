@@ -1,6 +1,7 @@
 // The CLAP editor: the plug-in's own "clap.gui" view embedded into the engine's editor window as an
 // X11 child (never floating), kept the same size as the window's editor area in both directions.
 // Main thread only, like every CLAP gui call.
+#include "adapter_support/editor_failure.h"
 #include "clap/clap_impl.h"
 #include "gui/live_window.h"
 
@@ -10,14 +11,6 @@ namespace {
 
 constexpr std::uint32_t kDefaultWidth = 800;
 constexpr std::uint32_t kDefaultHeight = 600;
-constexpr const char* kEditorHint = "Check editor.availability in `mosk info <plugin>`.";
-
-EditorAttachResult failed(ExitCode code, const char* message, const char* hint = "",
-                          std::optional<ErrorScope> scope = std::nullopt) {
-  EditorAttachResult result;
-  result.error = make_error(code, message, hint, scope);
-  return result;
-}
 
 // A proposed size as the plug-in's unsigned integers; negatives become 0.
 std::uint32_t to_extent(double value) { return value > 0 ? static_cast<std::uint32_t>(value) : 0; }
@@ -66,17 +59,15 @@ void clap_window_tick(void* context) { clap_live_tick(*static_cast<ClapAdapter::
 
 EditorAttachResult ClapAdapter::editor_attach(gui::LiveWindow* window) {
   Impl& impl = *impl_;
-  if (!impl.plugin) return failed(ExitCode::PLUGIN_LOAD_FAILED, "No plugin instance is loaded.");
+  if (!impl.plugin) return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "No plugin instance is loaded.");
   const clap::clap_plugin* plugin = impl.plugin.get();
   auto* editor = impl.extension<clap::clap_plugin_gui>(clap::ext_gui);
   if (!editor)
-    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Plugin has no gui extension.", kEditorHint,
-                  ErrorScope::CAPABILITY);
+    return editor_unsupported("Plugin has no gui extension.");
   if (!editor->is_api_supported || !editor->is_api_supported(plugin, clap::window_api_x11, false))
-    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Plugin does not support embedded X11 editors.", kEditorHint,
-                  ErrorScope::CAPABILITY);
+    return editor_unsupported("Plugin does not support embedded X11 editors.");
   if (!editor->create || !editor->create(plugin, clap::window_api_x11, false))
-    return failed(ExitCode::PLUGIN_LOAD_FAILED, "gui.create() failed for the session.");
+    return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "gui.create() failed for the session.");
 
   std::uint32_t width = kDefaultWidth, height = kDefaultHeight;
   usable_size(plugin, editor, width, height);
@@ -90,7 +81,7 @@ EditorAttachResult ClapAdapter::editor_attach(gui::LiveWindow* window) {
   if (!editor->set_parent || !editor->set_parent(plugin, &parent)) {
     impl.window = nullptr;
     if (editor->destroy) editor->destroy(plugin);
-    return failed(ExitCode::PLUGIN_LOAD_FAILED, "gui.set_parent() failed for the session.");
+    return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "gui.set_parent() failed for the session.");
   }
   if (editor->show) editor->show(plugin);
   if (usable_size(plugin, editor, width, height)) gui::live_window_resize_content(window, width, height);

@@ -3,6 +3,7 @@
 // the run loop. The person's resizing goes through the view's size constraints. Main thread only.
 #include <cstdint>
 
+#include "adapter_support/editor_failure.h"
 #include "gui/live_window.h"
 #include "vst3/vst3_adapter.h"
 #include "vst3/vst3_impl.h"
@@ -15,14 +16,6 @@ namespace {
 
 constexpr int32 kDefaultWidth = 800;
 constexpr int32 kDefaultHeight = 600;
-constexpr const char* kEditorHint = "Check editor.availability in `mosk info <plugin>`.";
-
-EditorAttachResult failed(ExitCode code, const char* message, const char* hint = "",
-                          std::optional<ErrorScope> scope = std::nullopt) {
-  EditorAttachResult result;
-  result.error = make_error(code, message, hint, scope);
-  return result;
-}
 
 // The view's size when it reports one of at least 1 x 1.
 bool usable_size(IPlugView* view, int32& width, int32& height) {
@@ -69,15 +62,12 @@ void vst3_live_user_resized(void* context, double width, double height) {
 EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow* window) {
   Impl& impl = *impl_;
   if (!impl.controller)
-    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Plugin exposes no edit controller.", kEditorHint,
-                  ErrorScope::CAPABILITY);
+    return editor_unsupported("Plugin exposes no edit controller.");
   IPtr<IPlugView> view = owned(impl.controller->createView(Vst::ViewType::kEditor));
   if (!view)
-    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "createView(kEditor) returned no view.", kEditorHint,
-                  ErrorScope::CAPABILITY);
+    return editor_unsupported("createView(kEditor) returned no view.");
   if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
-    return failed(ExitCode::CAPABILITY_UNSUPPORTED, "Editor does not support X11 embedding.", kEditorHint,
-                  ErrorScope::CAPABILITY);
+    return editor_unsupported("Editor does not support X11 embedding.");
 
   int32 width = kDefaultWidth, height = kDefaultHeight;
   usable_size(view, width, height);
@@ -89,7 +79,7 @@ EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow* window) {
   if (view->attached(parent, kPlatformTypeX11EmbedWindowID) != kResultOk) {
     view->setFrame(nullptr);
     frame->stop();
-    return failed(ExitCode::PLUGIN_LOAD_FAILED, "IPlugView::attached() failed for the session.");
+    return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "IPlugView::attached() failed for the session.");
   }
   if (usable_size(view, width, height)) gui::live_window_resize_content(window, width, height);
 

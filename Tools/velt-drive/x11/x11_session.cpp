@@ -187,29 +187,31 @@ void X11Session::drag(int from_x, int from_y, int to_x, int to_y, int steps) {
   pause();
 }
 
+namespace {
+
+// Presses and releases one key, with a modifier held around it when given.
+void tap(Display* display, KeyCode code, KeyCode modifier) {
+  if (modifier) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (modifier) XTestFakeKeyEvent(display, modifier, False, CurrentTime);
+  XSync(display, False);
+}
+
+}  // namespace
+
 void X11Session::key(const std::string& keysym, bool control) {
-  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
-  const KeyCode ctrl = XKeysymToKeycode(display_, XK_Control_L);
-  if (control) XTestFakeKeyEvent(display_, ctrl, True, CurrentTime);
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
-  if (control) XTestFakeKeyEvent(display_, ctrl, False, CurrentTime);
-  sync();
+  tap(display_, XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str())),
+      control ? XKeysymToKeycode(display_, XK_Control_L) : 0);
   pause();
 }
 
 void X11Session::type_text(const std::string& text) {
   for (char c : text) {
-    const std::string name = c == ' ' ? "space" : std::string(1, c);
-    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeySym sym = XStringToKeysym(c == ' ' ? "space" : std::string(1, c).c_str());
     const KeyCode code = XKeysymToKeycode(display_, sym);
     const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
-    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-    if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-    sync();
+    tap(display_, code, shifted ? XKeysymToKeycode(display_, XK_Shift_L) : 0);
   }
   pause();
 }
