@@ -18,7 +18,12 @@ for target in $targets; do
   exe=$(find "$build/Benchmarks" -type f -name "$target" -perm -u+x | head -n 1)
   echo
   echo "=== $target"
-  "$exe" || failed+=("$target")
+  # The editor benchmark needs an X display; without one it runs on a virtual one.
+  if [ "$target" = bench_editor_open ] && [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a "$exe" || failed+=("$target")
+  else
+    "$exe" || failed+=("$target")
+  fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo
