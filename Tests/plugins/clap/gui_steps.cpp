@@ -1,5 +1,6 @@
 // Plug-ins whose "clap.gui" fails at one step each of embedding (the API, create, set_parent), and
-// one that only knows its size once embedded. Each passes audio through.
+// one that only knows its size once embedded and is resizable in steps of 10 px. Each passes audio
+// through.
 #include <cstring>
 
 #include "simple_effects.h"
@@ -43,9 +44,18 @@ class GuiSteps : public PassThrough {
     return true;
   }
   static bool no(const clap_plugin*) { return false; }
+  static bool canResize(const clap_plugin*) { return failing == Step::kSizeAfterParent; }
+  static bool adjustSize(const clap_plugin*, std::uint32_t* width, std::uint32_t* height) {
+    *width -= *width % 10;
+    *height -= *height % 10;
+    return true;
+  }
+  static bool setSize(const clap_plugin*, std::uint32_t width, std::uint32_t height) {
+    return width % 10 == 0 && height % 10 == 0;
+  }
 
-  static constexpr clap_plugin_gui kGui = {apiSupported, nullptr, create,  destroy, nullptr, getSize, no,      nullptr,
-                                           nullptr,      nullptr, setParent, nullptr, nullptr, no,      no};
+  static constexpr clap_plugin_gui kGui = {apiSupported, nullptr, create,     destroy,   nullptr, getSize, canResize, nullptr,
+                                           adjustSize,   setSize, setParent, nullptr, nullptr, no,      no};
   bool created_ = false;
   bool parented_ = false;
 };
