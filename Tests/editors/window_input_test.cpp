@@ -51,6 +51,17 @@ class WindowInput : public EditorTest {
     return texts;
   }
 
+  // Opens a header menu and waits until it is on the screen, so keys reach it.
+  void openMenu(Button button) {
+    click(button);
+    ASSERT_TRUE(engineWindow(2)) << "no menu came up";
+  }
+  // Picks the item `steps` down with the keyboard.
+  void pick(int steps) {
+    for (int i = 0; i < steps; ++i) x11.key("Down");
+    x11.key("Return");
+  }
+
   // Waits for the name prompt and puts the pointer over it, where a person types.
   bool promptShown() {
     std::optional<WindowGeometry> prompt;
@@ -87,23 +98,21 @@ TEST_F(WindowInput, MenuItemsSendTheirActions) {
   const std::pair<int, std::string> more[] = {
       {2, "save"}, {3, "revert"}, {4, "copy-settings"}, {5, "paste-settings"}, {6, "generic"}, {7, "delete-preset"}};
   for (const auto& [steps, action] : more) {
-    click(kMore);
-    for (int i = 0; i < steps; ++i) x11.key("Down");
-    x11.key("Return");
+    openMenu(kMore);
+    pick(steps);
     EXPECT_EQ(actions(), std::vector<std::string>{action}) << steps << " steps down";
+    ASSERT_TRUE(engineWindow(1));
   }
   // The presets menu starts with the factory presets.
-  click(kPreset);
-  x11.key("Down");
-  x11.key("Return");
+  openMenu(kPreset);
+  pick(1);
   EXPECT_EQ(actions(), std::vector<std::string>{"preset:a"});
 }
 
 TEST_F(WindowInput, SaveAsAsksForANameAndSendsItTrimmed) {
   open(kPresets);
-  click(kMore);
-  x11.key("Down");
-  x11.key("Return");
+  openMenu(kMore);
+  pick(1);
   // "save-as" itself never leaves the header: the prompt comes up and sends the name it was given.
   ASSERT_TRUE(promptShown());
   EXPECT_TRUE(named(drainToBarrier(), "editor-action").empty());
