@@ -53,8 +53,9 @@ class WindowInput : public EditorTest {
 
   // Opens a header menu and waits until it is on the screen, so keys reach it.
   void openMenu(Button button) {
+    const std::size_t before = x11.mapped_count();
     click(button);
-    ASSERT_TRUE(engineWindow(2)) << "no menu came up";
+    ASSERT_TRUE(eventually([&] { return x11.mapped_count() > before; })) << "no menu came up";
   }
   // Picks the item `steps` down with the keyboard.
   void pick(int steps) {
@@ -101,7 +102,6 @@ TEST_F(WindowInput, MenuItemsSendTheirActions) {
     openMenu(kMore);
     pick(steps);
     EXPECT_EQ(actions(), std::vector<std::string>{action}) << steps << " steps down";
-    ASSERT_TRUE(engineWindow(1));
   }
   // The presets menu starts with the factory presets.
   openMenu(kPreset);

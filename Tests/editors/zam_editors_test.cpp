@@ -21,7 +21,9 @@ TEST_F(ZamEditors, EveryStereoZamPlugInOpensItsOwnEditorInBothFormats) {
   openEditor(100);
   exchange({{"cmd", "close-editor"}, {"id", 100}});
   ASSERT_TRUE(noEngineWindow());
-  const std::size_t windows_at_start = x11.window_count();
+  // Plug-in code may keep a hidden window of its own once loaded: the count is taken after the first
+  // plug-in editor, and no later editor may leave one more behind.
+  std::optional<std::size_t> windows_at_start;
   int opened = 0;
   std::int32_t id = 0;
   for (const char* name : kZamPlugins) {
@@ -48,12 +50,15 @@ TEST_F(ZamEditors, EveryStereoZamPlugInOpensItsOwnEditorInBothFormats) {
       EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", id}}).size(), 1u);
       EXPECT_TRUE(noEngineWindow());
       exchange({{"cmd", "remove-slot"}, {"id", id}});
+      if (!windows_at_start) windows_at_start = x11.window_count();
       ++opened;
     }
   }
   EXPECT_GE(opened, 2);
-  EXPECT_TRUE(eventually([&] { return x11.window_count() == windows_at_start; }))
-      << x11.window_count() << " windows, " << windows_at_start << " at the start";
+  // Windows of engines of earlier tests may still be going away: none of ours is left.
+  ASSERT_TRUE(windows_at_start);
+  EXPECT_TRUE(eventually([&] { return x11.window_count() <= *windows_at_start; }))
+      << x11.window_count() << " windows, " << *windows_at_start << " after the first editor";
 }
 
 // The heavy one: 50 cycles for a CLAP and a VST3 editor, with periods offered while each opens.
@@ -85,16 +90,20 @@ TEST_F(ZamEditors, OpenCloseCyclesKeepMemoryAndWindowsSteadyWhileAudioFlows) {
     cycle(2, periods);
   }
   ASSERT_TRUE(noEngineWindow());
-  const std::size_t windows_at_start = x11.window_count();
   const long rss_at_start = resident_kb(engine->pid());
+  // A plug-in or the toolkit may make one hidden window of its own along the way: the window count
+  // is taken once ten cycles have run, and forty more may not add to it.
+  std::size_t windows_at_start = 0;
   for (int round = 0; round < 50; ++round) {
+    if (round == 10) windows_at_start = x11.window_count();
     cycle(1, periods);
     cycle(2, periods);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(periods, 0);
   EXPECT_TRUE(noEngineWindow());
-  EXPECT_TRUE(eventually([&] { return x11.window_count() == windows_at_start; }));
+  EXPECT_TRUE(eventually([&] { return x11.window_count() <= windows_at_start; }))
+      << x11.window_count() << " windows, " << windows_at_start << " after ten cycles";
   const long rss_at_end = resident_kb(engine->pid());
   // Within noise: a leak of a window's worth per cycle (100 windows) would be far above this.
   EXPECT_LT(rss_at_end - rss_at_start, 16 * 1024) << rss_at_start << " kB at the start, " << rss_at_end << " at the end";

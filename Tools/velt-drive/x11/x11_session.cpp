@@ -68,6 +68,15 @@ std::vector<unsigned long> X11Session::windows_of(pid_t pid) {
   return result;
 }
 
+std::size_t X11Session::mapped_count() {
+  std::size_t count = 0;
+  for (unsigned long window : children(DefaultRootWindow(display_))) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable) ++count;
+  }
+  return count;
+}
+
 std::size_t X11Session::window_count() {
   std::size_t count = 0;
   std::vector<unsigned long> pending{DefaultRootWindow(display_)};

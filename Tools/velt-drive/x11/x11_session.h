@@ -33,6 +33,8 @@ class X11Session {
 
   // The mapped top-level windows whose _NET_WM_PID is `pid`, in stacking order.
   std::vector<unsigned long> windows_of(pid_t pid);
+  // Mapped windows right below the root, of any client (menus included).
+  std::size_t mapped_count();
   // Every window below the root, at any depth.
   std::size_t window_count();
   std::vector<unsigned long> children(unsigned long window);
