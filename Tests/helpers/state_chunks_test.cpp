@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "host/json_fields.h"
 #include "host/state_chunks.h"
 
 namespace {
 
 using namespace mosk;
+using velt::engine::wire_text;
 using nlohmann::json;
 
 TEST(StateChunks, WritesOneObjectPerChunkInOrder) {

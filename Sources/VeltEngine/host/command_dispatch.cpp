@@ -55,7 +55,7 @@ void handle_line(Host& host, std::string_view line) {
   for (const auto& [known, handler] : kCommands) {
     if (known == name) return handler(host, command);
   }
-  host.channel.sendError("protocol", -1, "unknown cmd: " + text_or_empty(name));
+  host.channel.sendError("protocol", -1, "unknown cmd: " + wire_text(name));
 }
 
 }  // namespace velt::engine

@@ -28,7 +28,7 @@ ControlChannel::ReadOutcome ControlChannel::readLines(std::vector<std::string>& 
 }
 
 void ControlChannel::sendEvent(const nlohmann::json& event) {
-  // Strings reach events through text_or_empty(); replacing is only the last line of defence, so a
+  // Strings reach events through wire_text(); replacing is only the last line of defence, so a
   // stray invalid byte can never make serialization fail.
   std::string text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.empty()) return;
@@ -45,7 +45,7 @@ void ControlChannel::sendEvent(const nlohmann::json& event) {
 }
 
 void ControlChannel::sendError(std::string_view what, int slot, std::string_view message) {
-  sendEvent({{"event", "error"}, {"what", text_or_empty(what)}, {"slot", slot}, {"message", text_or_empty(message)}});
+  sendEvent(error_event(what, slot, message));
 }
 
 }  // namespace velt::engine

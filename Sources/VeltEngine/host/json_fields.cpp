@@ -9,13 +9,13 @@
 
 namespace velt::engine {
 
-namespace {
-
 const Json* member(const Json& command, std::string_view key) {
   if (!command.is_object()) return nullptr;
   auto it = command.find(key);
   return it == command.end() ? nullptr : &*it;
 }
+
+namespace {
 
 template <typename T>
 T saturate(double v) {
@@ -112,8 +112,12 @@ bool read_flag(const Json& command, std::string_view key) {
   return false;
 }
 
-std::string text_or_empty(std::string_view bytes) {
+std::string wire_text(std::string_view bytes) {
   return mosk::sanitize_utf8(bytes) == bytes ? std::string(bytes) : std::string();
+}
+
+Json error_event(std::string_view what, std::int32_t slot, std::string_view message) {
+  return {{"event", "error"}, {"what", wire_text(what)}, {"slot", slot}, {"message", wire_text(message)}};
 }
 
 }  // namespace velt::engine

@@ -1,5 +1,5 @@
-// How every command reads its fields. One rule per kind of field, shared by all commands, so a
-// field means the same thing wherever it appears.
+// How every command reads its fields and writes text into its answers. One rule per kind of field,
+// shared by all commands, so a field means the same thing wherever it appears.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 namespace velt::engine {
 
 using Json = nlohmann::json;
+
+// The member `key` of an object, or nullptr when absent or when `command` is not an object.
+const Json* member(const Json& command, std::string_view key);
 
 // A 32-bit signed id: a JSON number gives its integer part, a JSON string the integer its leading
 // decimal digits spell (optional sign; no digits give 0). Anything else, or absence, reads as 0.
@@ -37,6 +40,9 @@ Json echoed(const Json& command, std::string_view key, Json fallback);
 bool read_flag(const Json& command, std::string_view key);
 
 // Text for an event: the string itself when it is valid UTF-8, else "".
-std::string text_or_empty(std::string_view bytes);
+std::string wire_text(std::string_view bytes);
+
+// {"event":"error","what":what,"slot":slot,"message":message}, both texts through wire_text.
+Json error_event(std::string_view what, std::int32_t slot, std::string_view message);
 
 }  // namespace velt::engine

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "state_chunks.h"
+#include "host/json_fields.h"
 
 namespace mosk {
 namespace {
 
 using nlohmann::json;
+using namespace velt::engine;  // the field and text rules of json_fields
 
 constexpr std::size_t kListLimit = 100;
 constexpr std::size_t kMinChoices = 2;
@@ -20,17 +21,7 @@ constexpr std::size_t kMaxChoices = 24;
 constexpr std::size_t kNamedCandidates = 8;
 constexpr const char* kNotLoaded = "The plug-in is not loaded.";
 
-// json::find answers end() for a command that is not an object, so no member reads as absent.
-json echoed_req(const json& command) {
-  const auto it = command.find("req");
-  return it != command.end() ? *it : json(0);
-}
-
-std::string string_field(const json& command, const char* key) {
-  const auto it = command.find(key);
-  if (it == command.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
+json echoed_req(const json& command) { return echoed(command, "req", 0); }
 
 std::string lower(std::string text) {
   for (char& c : text) {
@@ -117,8 +108,7 @@ std::string text_refusal(const std::string& reason, const ParamInfo& param) {
 // The normalized value the command asks for, or the refusal message.
 std::expected<double, std::string> requested_value(const json& command, const ParamInfo& param, PluginAdapter& adapter) {
   if (const auto text = command.find("text"); text != command.end()) {
-    const std::string typed = text->is_string() ? text->get<std::string>() : std::string();
-    auto read = adapter.normalized_from_text(param.id, typed);
+    auto read = adapter.normalized_from_text(param.id, read_string(command, "text"));
     if (!read) return std::unexpected(text_refusal(read.error().message, param));
     // A plug-in's reading is not trusted to stay in range or to be a number at all.
     if (std::isnan(*read)) return std::unexpected(text_refusal("The plug-in gave no number for that text.", param));
@@ -137,7 +127,7 @@ json run_list_params(const json& command, std::int32_t slot_id, PluginAdapter* a
   auto table = adapter->parameters(command_query());
   if (!table) return param_error(slot_id, req, table.error().message);
 
-  const std::string search = lower(string_field(command, "search"));
+  const std::string search = lower(read_string(command, "search"));
   auto parameters = json::array();
   std::size_t matched = 0;
   for (const auto& param : settable_params(std::move(table->params))) {
@@ -156,7 +146,7 @@ json run_set_param(const json& command, std::int32_t slot_id, PluginAdapter* ada
   if (!table) return param_error(slot_id, req, table.error().message);
 
   const std::vector<ParamInfo> params = settable_params(std::move(table->params));
-  const auto found = find_param(params, string_field(command, "param"));
+  const auto found = find_param(params, read_string(command, "param"));
   if (!found) return param_error(slot_id, req, found.error());
   const ParamInfo& param = **found;
 

@@ -71,7 +71,7 @@ void cmdPrepare(Host& host, const Json& command) {
     std::string error_text;
     if (prepareSlot(host, *slot, error_text)) continue;
     slot->failed.store(true, std::memory_order_relaxed);
-    failures.push_back({{"slot", slot->id}, {"message", text_or_empty(error_text)}});
+    failures.push_back({{"slot", slot->id}, {"message", wire_text(error_text)}});
   }
   rebuildRTChain(host);
 

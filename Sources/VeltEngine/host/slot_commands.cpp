@@ -52,7 +52,7 @@ void cmdAddSlot(Host& host, const Json& command) {
   Slot& added = *slot;
   host.slots.push_back(std::move(slot));
   rebuildRTChain(host);
-  host.channel.sendEvent({{"event", "slot-added"}, {"slot", id}, {"name", text_or_empty(added.name)}});
+  host.channel.sendEvent({{"event", "slot-added"}, {"slot", id}, {"name", wire_text(added.name)}});
   reportLatency(host, added);
 }
 

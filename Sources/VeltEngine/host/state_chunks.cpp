@@ -1,24 +1,12 @@
 #include "state_chunks.h"
 
 #include "base64.h"
-#include "text.h"
+#include "host/json_fields.h"
 
 namespace mosk {
-namespace {
 
-std::string string_member(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-}  // namespace
-
-std::string wire_text(std::string_view text) {
-  std::string repaired = sanitize_utf8(text);
-  if (repaired != text) return {};
-  return repaired;
-}
+using velt::engine::read_string;
+using velt::engine::wire_text;
 
 nlohmann::json chunks_to_json(const OpaqueState& state) {
   auto array = nlohmann::json::array();
@@ -34,8 +22,8 @@ OpaqueState chunks_from_json(const nlohmann::json& chunks) {
   for (const auto& element : chunks) {
     if (!element.is_object()) continue;
     StateChunk chunk;
-    chunk.id = string_member(element, "id");
-    if (auto bytes = base64_decode(string_member(element, "b64"))) chunk.data = std::move(*bytes);
+    chunk.id = read_string(element, "id");
+    if (auto bytes = base64_decode(read_string(element, "b64"))) chunk.data = std::move(*bytes);
     state.chunks.push_back(std::move(chunk));
   }
   return state;

@@ -11,9 +11,6 @@
 
 namespace mosk {
 
-// Text for a JSON string on the control channel: the text itself when it is valid UTF-8, else empty.
-std::string wire_text(std::string_view text);
-
 // One chunk object per chunk, in order; an empty state gives an empty array.
 nlohmann::json chunks_to_json(const OpaqueState& state);
 

@@ -1,21 +1,13 @@
 #include "state_commands.h"
 
+#include "host/json_fields.h"
 #include "state_chunks.h"
 
 namespace mosk {
 namespace {
 
 using nlohmann::json;
-
-json error_event(const char* what, std::int32_t slot_id, const std::string& message) {
-  return {{"event", "error"}, {"what", what}, {"slot", slot_id}, {"message", wire_text(message)}};
-}
-
-// json::find answers end() for a command that is not an object, so no member reads as absent.
-const json* member(const json& command, const char* key) {
-  const auto it = command.find(key);
-  return it != command.end() ? &*it : nullptr;
-}
+using namespace velt::engine;  // the field and text rules of json_fields
 
 json preset_object(const PresetEntry& preset) {
   return {{"id", wire_text(preset.id)}, {"name", wire_text(preset.name)}, {"folder", wire_text(preset.folder)}};
@@ -50,10 +42,10 @@ std::optional<json> run_list_presets(std::int32_t slot_id, PluginAdapter* adapte
 
 std::optional<json> run_load_preset(const json& command, std::int32_t slot_id, PluginAdapter* adapter) {
   if (adapter == nullptr) return std::nullopt;
-  const json* preset = member(command, "preset");
-  const std::string preset_id = (preset != nullptr && preset->is_string()) ? preset->get<std::string>() : std::string();
-  if (auto failed = adapter->load_preset(preset_id)) return error_event("load-preset", slot_id, failed->message);
-  return json{{"event", "preset-loaded"}, {"slot", slot_id}, {"preset", preset != nullptr ? *preset : json("")}};
+  if (auto failed = adapter->load_preset(read_string(command, "preset"))) {
+    return error_event("load-preset", slot_id, failed->message);
+  }
+  return json{{"event", "preset-loaded"}, {"slot", slot_id}, {"preset", echoed(command, "preset", "")}};
 }
 
 std::optional<std::string> restore_saved_state(const json& command, PluginAdapter& adapter) {
