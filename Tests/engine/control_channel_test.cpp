@@ -48,6 +48,54 @@ TEST_F(ControlChannel, DropsEmptyMalformedAndNonObjectLinesWithoutAnAnswer) {
   }
 }
 
+TEST_F(ControlChannel, DropsALineWithANulByteAfterTheObject) {
+  EXPECT_EQ(exchangeRaw(std::string("{\"cmd\":\"ping\"}\0\n", 16)), std::vector<Json>{});
+  EXPECT_EQ(exchangeRaw(std::string("{\"cmd\":\"ping\"}\0garbage\n", 23)), std::vector<Json>{});
+}
+
+// Valid JSON that no field can use as it stands (too deep to echo, a number no double holds, an escaped
+// lone surrogate) is still read and answered, as for any invalid field.
+TEST_F(ControlChannel, AnswersValidJsonThatNoFieldCanUse) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto pong = [](Json revision, Json shutdown) {
+    return Json{{"event", "pong"}, {"graphRevision", revision}, {"shutdown", shutdown}};
+  };
+  auto param_error = [](int slot, Json req) {
+    return Json{{"event", "param-error"}, {"slot", slot}, {"req", req}, {"message", "The plug-in is not loaded."}};
+  };
+  auto error = [](const char* what, int slot, const std::string& message) {
+    return Json{{"event", "error"}, {"what", what}, {"slot", slot}, {"message", message}};
+  };
+  const std::pair<std::string, Json> cases[] = {
+      // Deeper than the engine reads: the value reads as null; a few hundred levels still echo exactly.
+      {R"({"cmd":"ping","graphRevision":)" + nested(100000) + "}", pong(nullptr, false)},
+      {R"({"cmd":"list-params","id":9,"req":)" + nested(100000) + "}", param_error(9, nullptr)},
+      {R"({"cmd":"set-param","id":9,"param":"gain","value":0.5,"req":)" + nested(100000) + "}",
+       param_error(9, nullptr)},
+      {R"({"cmd":"ping","graphRevision":)" + nested(500) + "}", pong(Json::parse(nested(500)), false)},
+      // Beyond a double's range reads as null; below it, as zero.
+      {R"({"cmd":"ping","graphRevision":1e400,"shutdown":-1e400})", pong(nullptr, nullptr)},
+      {R"({"cmd":"ping","graphRevision":1e-400})", pong(0.0, false)},
+      {R"({"cmd":"remove-slot","id":1e400})", Json{{"event", "slot-removed"}, {"slot", 0}}},
+      {R"({"cmd":"set-param","id":9,"param":"gain","value":1e400,"req":1e400})", param_error(9, nullptr)},
+      // A lone surrogate is text that is not valid UTF-8; a proper pair is one character.
+      {R"({"cmd":"\ud800"})", error("protocol", -1, "unknown cmd: ")},
+      {R"({"cmd":"add-slot","id":3,"path":"/p/\udc00.clap"})", error("add-slot", 3, "")},
+      {R"({"cmd":"ping","graphRevision":"a\ud83d\ude00b"})", pong("a\xF0\x9F\x98\x80b", false)},
+  };
+  for (const auto& [line, answer] : cases) {
+    EXPECT_EQ(exchangeRaw(line + "\n"), std::vector<Json>{answer}) << line.substr(0, 80);
+  }
+
+  // An echoed lone surrogate comes back repaired, never as invalid UTF-8.
+  auto echoed = exchangeRaw("{\"cmd\":\"ping\",\"graphRevision\":\"x\\ud800y\"}\n");
+  ASSERT_EQ(echoed.size(), 1u);
+  const std::string revision = echoed[0]["graphRevision"].get<std::string>();
+  EXPECT_EQ(revision.front(), 'x');
+  EXPECT_EQ(revision.back(), 'y');
+  EXPECT_NE(revision.find("\xEF\xBF\xBD"), std::string::npos) << revision;
+}
+
 TEST_F(ControlChannel, AnswersUnknownCommandNamesWithTheProtocolError) {
   const std::pair<Json, std::string> cases[] = {
       {{{"cmd", "launch"}}, "unknown cmd: launch"},

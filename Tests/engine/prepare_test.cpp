@@ -44,7 +44,7 @@ TEST_F(Prepare, ClampsMaxBlockAndPeriodFrames) {
       {256, 64, 256, 64},             {1, 1, 1, 1},             {4096, 4096, 4096, 4096},
       {"512", -1, 4096, 4096},
   };
-  const std::uint32_t rate = 1024;
+  const std::uint32_t rate = 8192;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "maxBlock " << c.max_block << " periodFrames " << c.period_frames);
     auto block = SharedBlock::create();
@@ -70,6 +70,26 @@ TEST_F(Prepare, RefusesAMissingOrUnusableSampleRate) {
         << rate;
   }
   EXPECT_FALSE(process_maps(engine->pid(), block->name()));
+}
+
+// A rate outside the audio range would reach every plug-in's buffers; the running session stays.
+TEST_F(Prepare, RefusesARateOutsideTheAudioRangeAndChangesNothing) {
+  SharedBlock block = prepareBlock();
+  ASSERT_TRUE(block.run_period(64));
+  auto other = SharedBlock::create();
+  ASSERT_TRUE(other);
+  for (Json rate : {Json(4294967295u), Json(7999), Json(768001), Json(1), Json(1e12)}) {
+    EXPECT_EQ(exchange(prepare_command(other->name(), rate, 256, 0)),
+              std::vector<Json>{prepare_error("rate out of range: it must lie between 8000 and 768000 Hz")})
+        << rate;
+  }
+  EXPECT_FALSE(process_maps(engine->pid(), other->name()));
+  fill_source(block, 0, 64, [](auto, auto) { return 0.5f; });
+  ASSERT_TRUE(block.run_period(64)) << "the session prepared before is still served";
+  EXPECT_EQ(block.output(0)[63], 0.5f);
+  for (Json rate : {Json(8000), Json(768000)}) {
+    EXPECT_EQ(exchange(prepare_command(other->name(), rate, 256, 0)).at(0)["event"], "prepared") << rate;
+  }
 }
 
 TEST_F(Prepare, NamesTheSystemsTextWhenTheObjectDoesNotExist) {

@@ -1,5 +1,10 @@
 // The slot commands on a real engine process with the in-tree CLAP test plug-ins: add-slot and its
 // checks, remove-slot, set-order, set-bypass, set-route and the latency event.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "block_layout.h"
 #include "engine_session.h"
 
@@ -84,6 +89,33 @@ TEST_F(Slots, AddSlotRunsItsChecksInOrderAndAFailureChangesNothing) {
   EXPECT_EQ(process_half(block), 0.25f);
   addSlot(2, gain);
   EXPECT_EQ(process_half(block), 0.25f);
+}
+
+// A path that names no plug-in file is refused before anything opens it: a NUL byte would cut the path
+// short, and a FIFO would block the engine inside the loader until someone wrote to it.
+TEST_F(Slots, AddSlotRefusesAPathThatNamesNoFileOrBundleWithoutOpeningIt) {
+  char folder_template[] = "/tmp/velt-slots-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder_template), nullptr);
+  const std::string folder = folder_template;
+  const std::string fifo_clap = folder + "/Blocking.clap";
+  const std::string fifo_vst3 = folder + "/Blocking.vst3";
+  ASSERT_EQ(::mkfifo(fifo_clap.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(fifo_vst3.c_str(), 0600), 0);
+  const std::string cut_short = test_plugin("stereo_gain.clap") + std::string("\0.clap", 6);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {cut_short, "Plugin path does not exist: " + cut_short},
+      {fifo_clap, "Plugin path is neither a file nor a bundle folder: " + fifo_clap},
+      {fifo_vst3, "Plugin path is neither a file nor a bundle folder: " + fifo_vst3},
+      {"/dev/null.clap", "Plugin path does not exist: /dev/null.clap"},
+  };
+  for (const auto& [path, message] : cases) {
+    EXPECT_EQ(exchange(add_slot(2, path)), std::vector<Json>{add_error(2, message)}) << path;
+  }
+  ::unlink(fifo_clap.c_str());
+  ::unlink(fifo_vst3.c_str());
+  ::rmdir(folder.c_str());
+  addSlot(2, test_plugin("stereo_gain.clap"));
 }
 
 TEST_F(Slots, AddSlotRestoresTheSavedStateBeforeTheSlotGoesLive) {

@@ -5,6 +5,7 @@
 
 #include "host/editor_commands.h"
 #include "host/json_fields.h"
+#include "host/json_line.h"
 #include "host/param_bridge.h"
 #include "host/prepare_commands.h"
 #include "host/scan_command.h"
@@ -48,8 +49,9 @@ constexpr std::pair<std::string_view, Handler> kCommands[] = {
 
 void handle_line(Host& host, std::string_view line) {
   if (line.empty()) return;
-  const Json command = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (command.is_discarded() || !command.is_object()) return;
+  const std::optional<Json> read = read_json_line(line);
+  if (!read || !read->is_object()) return;
+  const Json& command = *read;
 
   const std::string name = read_string(command, "cmd");
   for (const auto& [known, handler] : kCommands) {

@@ -11,6 +11,10 @@ namespace velt::engine {
 namespace {
 
 constexpr std::uint32_t kLargestBlock = velt::block::kMaxFrames;
+// The sample rates a plug-in is ever asked to run at. Anything else is a mistake of the caller that
+// would only make plug-ins allocate absurd buffers.
+constexpr std::int64_t kLowestRate = 8000;
+constexpr std::int64_t kHighestRate = 768000;
 
 void fail_prepare(Host& host, std::string_view message) { host.channel.sendError("prepare", -1, message); }
 
@@ -45,11 +49,17 @@ void unprepare(Host& host) {
 }
 
 void cmdPrepare(Host& host, const Json& command) {
+  // A rate given but outside the audio range is refused before anything changes; a missing (or
+  // non-positive) rate still unprepares and then answers "missing sample rate" below.
+  const std::int64_t rate = read_integer(command, "rate");
+  if (rate > 0 && (rate < kLowestRate || rate > kHighestRate)) {
+    return fail_prepare(host, "rate out of range: it must lie between 8000 and 768000 Hz");
+  }
+
   unprepare(host);
 
   AudioState& audio = host.audio;
   const std::string shm_name = read_string(command, "shm");
-  const std::int64_t rate = read_integer(command, "rate");
   const std::int64_t max_block = read_integer(command, "maxBlock");
   const std::uint32_t period_frames = read_u32(command, "periodFrames");
   // A negative rate is as unusable as a missing one.

@@ -1,7 +1,11 @@
 #include "host/slot_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "exception_guard.h"
@@ -15,6 +19,16 @@ namespace {
 // Sends the add-slot error; the half-built slot (and its adapter) is destroyed by the caller's
 // unique_ptr going out of scope.
 void refuse_add(Host& host, std::int32_t id, std::string_view message) { host.channel.sendError("add-slot", id, message); }
+
+// A plug-in path must name a file or a bundle folder before anything opens it. A path holding a NUL
+// byte names nothing (the system would only read up to the NUL), and a FIFO or a device would block
+// the main thread inside the loader. A path that does not exist is left to the adapter to name.
+std::optional<std::string> unusable_plugin_path(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return "Plugin path does not exist: " + path;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return "Plugin path is neither a file nor a bundle folder: " + path;
+}
 
 }  // namespace
 
@@ -33,6 +47,8 @@ void cmdAddSlot(Host& host, const Json& command) {
   slot->route = read_u32(command, "route");
   slot->source = read_string(command, "source");
   if (slot->route > kMaxRoute) return refuse_add(host, id, "invalid input route");
+
+  if (auto unusable = unusable_plugin_path(path)) return refuse_add(host, id, *unusable);
 
   slot->path = path;
   slot->uid = uid;
