@@ -10,6 +10,7 @@
 namespace velt {
 
 inline constexpr std::size_t kDefaultFileCap = std::size_t{1} << 20;  // 1 MiB
+inline constexpr std::size_t kStateFileCap = std::size_t{64} << 20;   // presets and saved states: 64 MiB
 
 // The bytes of the regular file at `path` when it holds at most `cap` bytes. The file is opened
 // non-blocking, so a FIFO in its place never stalls the caller. Errors say what was wrong.

@@ -1,6 +1,7 @@
 // Presets: listing through the module's preset-discovery providers and loading through the plug-in's
 // preset-load extension.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -102,6 +103,24 @@ TEST_F(ClapPresets, PresetIdsLoadBackWithTheirKindLocationAndKey) {
     EXPECT_EQ(rebuilt, preset.id);
     EXPECT_EQ(seen->load_key_null, preset.name == "Deep");
   }
+}
+
+// The plug-in would open a file location itself: a FIFO would block it, a device never end.
+TEST_F(ClapPresets, AFileLocationThatIsNoRegularFileNeverReachesThePlugin) {
+  ResidentModule module(test_plugin("preset_provider.clap"));
+  auto* seen = module.function<testclap::PresetLoadSeen*()>("velt_preset_load_seen")();
+  auto host = loaded(test_plugin("preset_provider.clap"));
+  ASSERT_TRUE(host);
+  const std::string fifo = (root_ / "Blocking.veltpreset").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int calls = seen->calls;
+  for (const std::string& location : {fifo, std::string("/dev/zero"), root_.string(), (root_ / "missing").string(),
+                                      (root_ / "Top.veltpreset").string() + std::string("\0x", 2)}) {
+    const auto error = host->load_preset("clap:0\n" + location + "\ntop");
+    ASSERT_TRUE(error.has_value()) << location;
+    EXPECT_EQ(error->message, "Cannot read the preset file.");
+  }
+  EXPECT_EQ(seen->calls, calls) << "the plug-in was never asked";
 }
 
 TEST_F(ClapPresets, MalformedIdsAndPluginsWithoutPresetLoadingAreUnknownPresets) {

@@ -229,6 +229,13 @@ std::optional<Error> ClapAdapter::load_preset(const std::string& preset_id) {
   }
   const std::string location = preset_id.substr(first + 1, second - first - 1);
   const std::string load_key = preset_id.substr(second + 1);
+  // The plug-in opens a file location itself, blocking on a FIFO or reading a device without end:
+  // only a regular file is handed over.
+  std::error_code error;
+  if (kind == clap::preset_discovery_location_file &&
+      (location.find('\0') != std::string::npos || !fs::is_regular_file(location, error))) {
+    return make_error(ExitCode::PLUGIN_STATE_FAILED, "Cannot read the preset file.");
+  }
   if (!load->from_location(impl_->plugin.get(), kind, location.empty() ? nullptr : location.c_str(),
                            load_key.empty() ? nullptr : load_key.c_str())) {
     return make_error(ExitCode::PLUGIN_STATE_FAILED, "The plug-in rejected the preset.");

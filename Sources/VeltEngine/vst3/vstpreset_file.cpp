@@ -1,8 +1,8 @@
 #include "vst3/vstpreset_file.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "bounded_file.h"
 
 namespace mosk::vst3host {
 
@@ -57,16 +57,11 @@ std::expected<OpaqueState, Error> parse_vstpreset(const std::vector<std::uint8_t
 }
 
 std::expected<std::vector<std::uint8_t>, Error> read_preset_file(const std::string& path) {
-  const auto unreadable = [] { return make_error(ExitCode::PLUGIN_STATE_FAILED, "Cannot read the preset file."); };
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::unexpected(unreadable());
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[64 * 1024];
-  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  if (std::ferror(file.get()) != 0) return std::unexpected(unreadable());  // e.g. a folder
-  return bytes;
+  // A FIFO, a device or a folder is refused without blocking, and a file larger than any preset is
+  // not read into memory; the reason goes into the hint.
+  auto bytes = velt::read_bounded_file(path, velt::kStateFileCap);
+  if (!bytes) return std::unexpected(make_error(ExitCode::PLUGIN_STATE_FAILED, "Cannot read the preset file.", bytes.error()));
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace mosk::vst3host

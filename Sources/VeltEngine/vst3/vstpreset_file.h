@@ -18,7 +18,8 @@ namespace mosk::vst3host {
 // preset."; a count below 1 gives an empty state.
 std::expected<OpaqueState, Error> parse_vstpreset(const std::vector<std::uint8_t>& bytes);
 
-// The whole file, or "Cannot read the preset file.".
+// The whole file, or "Cannot read the preset file." for anything but a regular file of at most
+// velt::kStateFileCap bytes (read without blocking).
 std::expected<std::vector<std::uint8_t>, Error> read_preset_file(const std::string& path);
 
 }  // namespace mosk::vst3host

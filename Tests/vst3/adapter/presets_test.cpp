@@ -1,4 +1,5 @@
 // The presets a VST3 plug-in offers (program-list entries, then .vstpreset files) and loading them.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -148,6 +149,9 @@ TEST_F(Vst3Presets, ReportsUnreadableMalformedAndComponentlessPresetFiles) {
   auto adapter = plugin.load();
   auto short_file = velt_test::preset_file({});
   short_file.resize(47);
+  // A FIFO would block the reader until someone wrote to it, /dev/zero would fill memory.
+  const std::filesystem::path fifo = home_ / "Blocking.vstpreset";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string id;
     std::string message;
@@ -155,6 +159,8 @@ TEST_F(Vst3Presets, ReportsUnreadableMalformedAndComponentlessPresetFiles) {
   const Case cases[] = {
       {"file:" + (home_ / "missing.vstpreset").string(), "Cannot read the preset file."},
       {"file:" + home_.string(), "Cannot read the preset file."},  // a folder
+      {"file:" + fifo.string(), "Cannot read the preset file."},
+      {"file:/dev/zero", "Cannot read the preset file."},
       {"file:" + write_preset("Short.vstpreset", short_file).string(), "The preset file is not a VST3 preset."},
       {"file:" + write_preset("Info.vstpreset", velt_test::preset_file({{"Info", {'x'}}})).string(),
        "State file has no VST3 component chunk."},
