@@ -67,7 +67,7 @@ TEST_F(ControlChannel, AnswersValidJsonThatNoFieldCanUse) {
     return Json{{"event", "error"}, {"what", what}, {"slot", slot}, {"message", message}};
   };
   const std::pair<std::string, Json> cases[] = {
-      // Deeper than the engine reads: the value reads as null; a few hundred levels still echo exactly.
+      // A member nested deeper than the engine reads is null; a few hundred levels still echo exactly.
       {R"({"cmd":"ping","graphRevision":)" + nested(100000) + "}", pong(nullptr, false)},
       {R"({"cmd":"list-params","id":9,"req":)" + nested(100000) + "}", param_error(9, nullptr)},
       {R"({"cmd":"set-param","id":9,"param":"gain","value":0.5,"req":)" + nested(100000) + "}",
@@ -81,7 +81,7 @@ TEST_F(ControlChannel, AnswersValidJsonThatNoFieldCanUse) {
       // A lone surrogate is text that is not valid UTF-8; a proper pair is one character.
       {R"({"cmd":"\ud800"})", error("protocol", -1, "unknown cmd: ")},
       {R"({"cmd":"add-slot","id":3,"path":"/p/\udc00.clap"})", error("add-slot", 3, "")},
-      {R"({"cmd":"ping","graphRevision":"a\ud83d\ude00b"})", pong("a\xF0\x9F\x98\x80b", false)},
+      {R"({"cmd":"ping","graphRevision":"a\ud83d\ude00b"})", pong("a\xF0\x9F\x98\x80" "b", false)},
   };
   for (const auto& [line, answer] : cases) {
     EXPECT_EQ(exchangeRaw(line + "\n"), std::vector<Json>{answer}) << line.substr(0, 80);

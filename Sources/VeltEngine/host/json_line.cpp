@@ -15,7 +15,8 @@ namespace velt::engine {
 
 namespace {
 
-// An array or object being read. `json` is null for one nested too deep: it is read and dropped.
+// An array or object being read. `json` is null for one inside a member that holds too deep a
+// nesting: it is read and dropped.
 struct OpenContainer {
   Json* json;
   bool is_object;
@@ -37,13 +38,8 @@ class LineReader {
         if (c == '{' || c == '[') {
           ++pos_;
           const bool is_object = c == '{';
-          Json* placed = nullptr;
-          if (open.size() < kMaxJsonDepth) {
-            placed = place(root, open, key, is_object ? Json::object() : Json::array());
-          } else {
-            place(root, open, key, Json());  // too deep: null in its parent, the rest dropped
-          }
-          open.push_back({placed, is_object});
+          if (open.size() == kMaxJsonDepth) dropTopLevelMember(open);
+          open.push_back({place(root, open, key, is_object ? Json::object() : Json::array()), is_object});
           skipSpace();
           if (take(is_object ? '}' : ']')) {
             open.pop_back();
@@ -75,6 +71,13 @@ class LineReader {
   }
 
  private:
+  // Too deep: the member of the top-level value that holds this nesting becomes null, and everything
+  // still open inside it is read on without being kept.
+  static void dropTopLevelMember(std::vector<OpenContainer>& open) {
+    if (open[1].json) *open[1].json = Json();
+    for (std::size_t i = 1; i < open.size(); ++i) open[i].json = nullptr;
+  }
+
   // Puts `value` where the next value goes; the placed value, or nullptr inside a dropped container.
   static Json* place(Json& root, std::vector<OpenContainer>& open, const std::string& key, Json value) {
     if (open.empty()) {

@@ -4,8 +4,9 @@
 // - an escaped lone surrogate ("\ud800") becomes its three-byte encoding, text that is not valid
 //   UTF-8, so the commands' text rules treat it as any invalid text;
 // - a number beyond the range of a double reads as null, an invalid field;
-// - a value nested deeper than kMaxJsonDepth reads as null, so nothing later (copies, echoes, the
-//   writer) has to walk an unbounded depth.
+// - a member of the line's object (or an element of its array) holding anything nested deeper than
+//   kMaxJsonDepth levels reads as null, so nothing later (copies, echoes, the writer) walks an
+//   unbounded depth.
 //
 // Anything that is not JSON text (invalid UTF-8, a NUL byte, anything after the value) gives nothing.
 #pragma once
