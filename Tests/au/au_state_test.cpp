@@ -148,6 +148,8 @@ TEST_F(AuPresets, LoadingAPresetSetsTheUnitAndTellsItsParameterListeners) {
   } failures[] = {
       {"factory:7", "Audio Unit rejected the preset (OSStatus -10851)."},
       {"file:" + folder + "/Gone.aupreset", "Cannot read the preset file."},
+      {"file:" + folder, "Cannot read the preset file."},  // a folder
+      {"file:/dev/zero", "Cannot read the preset file."},   // a device: read without end before
       {"file:" + folder + "/Bass/Deep.aupreset", "Audio Unit state chunk is not a property list."},
       {"Warm", "Unknown preset."},
   };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "block_layout.h"
 #include "engine_session.h"
@@ -112,9 +113,21 @@ TEST_F(Slots, AddSlotRefusesAPathThatNamesNoFileOrBundleWithoutOpeningIt) {
   for (const auto& [path, message] : cases) {
     EXPECT_EQ(exchange(add_slot(2, path)), std::vector<Json>{add_error(2, message)}) << path;
   }
-  ::unlink(fifo_clap.c_str());
-  ::unlink(fifo_vst3.c_str());
-  ::rmdir(folder.c_str());
+
+  // Bundle folders whose executable is a FIFO: refused by the loader's own check.
+  const std::string clap_binary = folder + "/Bundle.clap/Contents/MacOS/Bundle";
+  const std::string vst3_binary = folder + "/Bundle.vst3/Contents/x86_64-linux/Bundle.so";
+  for (const std::string& binary : {clap_binary, vst3_binary}) {
+    std::filesystem::create_directories(std::filesystem::path(binary).parent_path());
+    ASSERT_EQ(::mkfifo(binary.c_str(), 0600), 0);
+  }
+  for (const std::string bundle : {"/Bundle.clap", "/Bundle.vst3"}) {
+    auto answer = exchange(add_slot(2, folder + bundle));
+    ASSERT_EQ(answer.size(), 1u) << bundle;
+    EXPECT_EQ(answer[0]["what"], "add-slot") << bundle;
+    EXPECT_NE(answer[0]["message"], "") << bundle;
+  }
+  std::filesystem::remove_all(folder);
   addSlot(2, test_plugin("stereo_gain.clap"));
 }
 

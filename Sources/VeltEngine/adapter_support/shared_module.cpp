@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <utility>
@@ -31,6 +32,12 @@ std::expected<SharedModule, Error> SharedModule::acquire(const std::string& bund
                                                          const std::string& module_file,
                                                          const ModuleEntryPoints& format) {
   thread_role::expect_main();
+  // In place of a module file, a FIFO would block the loader and a device feed it without end: only a
+  // regular file is opened. (A missing file is left to the loader, whose text names the problem.)
+  std::error_code error;
+  if (std::filesystem::exists(module_file, error) && !std::filesystem::is_regular_file(module_file, error)) {
+    return std::unexpected(format.not_loadable("not a regular file: " + module_file));
+  }
   dlerror();
   void* handle = dlopen(module_file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

@@ -1,10 +1,9 @@
 // State and presets of an Audio Unit: the class-info property list as one chunk, the unit's factory
 // presets and .aupreset files (class-info property lists) in the preset folders.
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "adapter_support/preset_helpers.h"
+#include "bounded_file.h"
 #include "au/au_impl.h"
 
 namespace mosk {
@@ -104,11 +103,11 @@ std::optional<Error> AuAdapter::load_preset(const std::string& preset_id) {
                                                  kAudioUnitScope_Global, 0, &preset, sizeof(preset));
     if (status != noErr) return state_error(au::with_status("Audio Unit rejected the preset", status));
   } else if (preset_id.starts_with("file:")) {
-    std::ifstream in(preset_id.substr(5), std::ios::binary);
-    if (!in) return state_error("Cannot read the preset file.");
+    // Without blocking on a FIFO or reading a device without end, and at most 64 MiB.
+    const auto bytes = velt::read_bounded_file(preset_id.substr(5), velt::kStateFileCap);
+    if (!bytes) return state_error("Cannot read the preset file.");
     OpaqueState state;
-    state.chunks.push_back({kClassInfoChunk, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                                                       std::istreambuf_iterator<char>())});
+    state.chunks.push_back({kClassInfoChunk, std::vector<std::uint8_t>(bytes->begin(), bytes->end())});
     if (auto error = restore_state(state)) return error;
   } else {
     return state_error("Unknown preset.");
