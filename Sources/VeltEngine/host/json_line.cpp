@@ -149,25 +149,6 @@ class LineReader {
     return true;
   }
 
-  // Encodes any code point up to U+10FFFF, surrogates included (those give invalid UTF-8 on purpose).
-  static void appendCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
   bool readEscape(std::string& out) {
     const char c = peek();
     ++pos_;
@@ -191,12 +172,12 @@ class LineReader {
       std::uint32_t low = 0;
       if (!readHex4(low)) return false;
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        appendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        mosk::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         return true;
       }
       pos_ = before;  // a lone high surrogate; the next escape stands on its own
     }
-    appendCodePoint(out, unit);
+    mosk::append_utf8(out, unit);
     return true;
   }
 
