@@ -11,12 +11,12 @@ namespace {
 Json plugins_array(const std::vector<ScannedPlugin>& records) {
   Json plugins = Json::array();
   for (const ScannedPlugin& record : records) {
-    plugins.push_back({{"format", text_or_empty(record.format)},
-                       {"path", text_or_empty(record.path)},
-                       {"uid", text_or_empty(record.uid)},
-                       {"name", text_or_empty(record.name)},
-                       {"vendor", text_or_empty(record.vendor)},
-                       {"category", text_or_empty(record.category)},
+    plugins.push_back({{"format", wire_text(record.format)},
+                       {"path", wire_text(record.path)},
+                       {"uid", wire_text(record.uid)},
+                       {"name", wire_text(record.name)},
+                       {"vendor", wire_text(record.vendor)},
+                       {"category", wire_text(record.category)},
                        {"discoversPresets", record.discoversPresets}});
   }
   return plugins;
