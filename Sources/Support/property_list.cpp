@@ -25,7 +25,7 @@ struct PlistLibrary {
   decltype(&plist_get_bool_val) bool_value = nullptr;
   decltype(&plist_get_uint_val) uint_value = nullptr;
   decltype(&plist_get_real_val) real_value = nullptr;
-  decltype(&plist_get_string_val) string_value = nullptr;
+  decltype(&plist_get_string_ptr) string_value = nullptr;
   decltype(&plist_get_data_val) data_value = nullptr;
   decltype(&plist_array_get_size) array_size = nullptr;
   decltype(&plist_array_get_item) array_item = nullptr;
@@ -49,7 +49,7 @@ struct PlistLibrary {
                        resolve(handle, "plist_get_bool_val", library->bool_value) &&
                        resolve(handle, "plist_get_uint_val", library->uint_value) &&
                        resolve(handle, "plist_get_real_val", library->real_value) &&
-                       resolve(handle, "plist_get_string_val", library->string_value) &&
+                       resolve(handle, "plist_get_string_ptr", library->string_value) &&
                        resolve(handle, "plist_get_data_val", library->data_value) &&
                        resolve(handle, "plist_array_get_size", library->array_size) &&
                        resolve(handle, "plist_array_get_item", library->array_item) &&
@@ -98,10 +98,11 @@ PlistValue convert(const PlistLibrary& plist, plist_t node, int depth) {
       break;
     }
     case PLIST_STRING: {
-      char* raw = nullptr;
-      plist.string_value(node, &raw);
-      const MallocText text(raw);
-      result.value = std::string(text ? text.get() : "");
+      // By pointer and length: libplist's copying getter aborts on a string holding a NUL byte, which
+      // is kept here like any other byte.
+      std::uint64_t length = 0;
+      const char* text = plist.string_value(node, &length);
+      result.value = text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
       break;
     }
     case PLIST_DATA: {

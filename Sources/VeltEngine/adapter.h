@@ -8,7 +8,8 @@
 //   editor  - between a successful editor_attach() and editor_detach()
 //
 // Threads: everything runs on the main thread except live_process(), which runs on the real-time
-// audio thread. Nothing throws across this interface.
+// audio thread. Nothing throws across this interface. The engine holds every adapter inside the
+// exception guard (exception_guard.cpp), which forwards each operation: a new operation goes there too.
 #pragma once
 
 #include <cstdint>
