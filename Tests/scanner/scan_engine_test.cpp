@@ -1,6 +1,7 @@
 // "scan" on a real engine: the installed plug-ins of a home folder made for each test, examined by
 // real worker processes; bundles that hang, crash, abort or chatter cost only themselves; one scan at
 // a time; and the audio keeps flowing while a scan runs.
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,8 +75,17 @@ Json under(const Json& plugins, const std::vector<fs::path>& roots) {
   return kept;
 }
 
+// Keeps a bundle's code loaded for the life of this process, so that the sanitizers can still name the
+// module of what a real plug-in keeps allocated (Tools/lsan.supp leaves those out by module path).
+void pin_module(const fs::path& bundle) {
+  const fs::path code =
+      fs::is_directory(bundle) ? bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so") : bundle;
+  if (void* pin = dlopen(fs::canonical(code).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pin);
+}
+
 // What a worker reports for `path`, worked out here with the adapter itself.
 Json adapter_records(const fs::path& path, const std::string& format) {
+  pin_module(path);
   Json records = Json::array();
   auto adapter = mosk::make_adapter(path.string());
   if (!adapter) return records;
