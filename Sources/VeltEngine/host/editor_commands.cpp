@@ -1,5 +1,6 @@
 #include "host/editor_commands.h"
 
+#include "host/json_fields.h"
 #include "host/slots.h"
 
 namespace velt::engine {
@@ -16,7 +17,7 @@ constexpr const char* kDefaultGenericTitle = "Effect";
 // An optional title member: its string, "" for any other value; `fallback` when absent.
 std::string title_or(const Json& command, const char* key, const std::string& fallback) {
   if (!command.contains(key)) return fallback;
-  return text_or_empty(read_string(command, key));
+  return wire_text(read_string(command, key));
 }
 
 mosk::ParameterQuery query_for(std::vector<std::string> match, bool automatable_only) {
@@ -33,10 +34,10 @@ std::vector<gui::GenericRow> generic_rows(mosk::PluginAdapter& adapter) {
   if (!table) return rows;
   for (const mosk::ParamInfo& param : table->params) {
     if (!param.automatable || param.read_only) continue;
-    gui::GenericRow row{text_or_empty(param.id), text_or_empty(param.name), 0.0, {}};
+    gui::GenericRow row{wire_text(param.id), wire_text(param.name), 0.0, {}};
     if (param.has_value) {
       row.value = std::strtod(param.value_normalized.c_str(), nullptr);
-      row.text = text_or_empty(param.value_text);
+      row.text = wire_text(param.value_text);
     }
     rows.push_back(std::move(row));
   }
@@ -48,7 +49,7 @@ std::string change_parameter(mosk::PluginAdapter& adapter, const std::string& id
   adapter.live_set_parameter(id, value);
   auto table = adapter.parameters(query_for({id}, false));
   if (!table || table->params.empty() || !table->params.front().has_value) return {};
-  return text_or_empty(table->params.front().value_text);
+  return wire_text(table->params.front().value_text);
 }
 
 void showGeneric(Slot& slot, const std::string& title) {
