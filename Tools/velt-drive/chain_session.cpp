@@ -1,9 +1,12 @@
 #include "chain_session.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
 
+#include "interruption.h"
 #include "plugin_scan.h"
-
 
 namespace velt::drive {
 namespace {
@@ -14,6 +17,8 @@ const Millis kCommandTimeout(30000);  // loading a plug-in can take a while
 }  // namespace
 
 PluginRef parse_plugin_ref(const std::string& text) {
+  std::error_code error;
+  if (std::filesystem::exists(text, error)) return {text, ""};
   auto hash = text.rfind('#');
   if (hash == std::string::npos || text.find('/', hash) != std::string::npos) return {text, ""};
   return {text.substr(0, hash), text.substr(hash + 1)};
@@ -40,10 +45,7 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
     if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
   }
   for (std::size_t i = 0; i < plugins.size(); ++i) {
-    const int id = static_cast<int>(i) + 1;
-    auto saved = config.saved_states.find(id);
-    if (auto added = session.add_slot(id, plugins[i], saved == config.saved_states.end() ? nullptr : &saved->second);
-        !added)
+    if (auto added = session.add_slot(static_cast<int>(i) + 1, plugins[i]); !added)
       return std::unexpected(added.error());
   }
   return session;
@@ -53,6 +55,7 @@ std::expected<void, std::string> ChainSession::prepare(const SessionConfig& conf
   auto block = SharedBlock::create();
   if (!block) return std::unexpected(block.error());
   block_ = std::move(*block);
+  period_ = config.period;
   engine_.send({{"cmd", "prepare"},
                 {"shm", block_->name()},
                 {"rate", config.rate},
@@ -64,14 +67,45 @@ std::expected<void, std::string> ChainSession::prepare(const SessionConfig& conf
   return {};
 }
 
-std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin, const Json* saved_state) {
-  Json command = {{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
-                  {"source", "velt-drive"}};
-  if (saved_state) command["state"] = *saved_state;
-  engine_.send(command);
+std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin) {
+  engine_.send({{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
+                {"source", "velt-drive"}});
   auto added = answer("slot-added", "add-slot", kCommandTimeout);
   if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
   slots_.push_back({id, added->value("name", ""), plugin, 0.0});
+  // A live slot's latency follows at once; render lines its output up by it.
+  for (bool reported = !block_; !reported;) {
+    auto event = engine_.next_event(kCommandTimeout);
+    if (!event) return std::unexpected("plug-in " + std::to_string(id) + ": the engine did not report its latency");
+    note_event(*event, nullptr);
+    reported = event->value("event", "") == "latency" && event->value("slot", 0) == id;
+  }
+  return {};
+}
+
+PluginIdentity SlotInfo::identity() const {
+  const std::string extension = std::filesystem::path(plugin.path).extension().string();
+  const std::string format = extension == ".clap" ? "clap" : extension == ".vst3" ? "vst3" : extension == ".component" ? "au" : extension;
+  return {format, plugin.uid, name};
+}
+
+std::uint64_t ChainSession::latency_frames(std::uint32_t rate) const {
+  std::uint64_t frames = 0;
+  for (const auto& s : slots_) frames += static_cast<std::uint64_t>(std::llround(s.latency_seconds * rate));
+  return frames;
+}
+
+std::expected<void, std::string> ChainSession::settle() {
+  if (slots_.empty()) return {};
+  std::fill_n(block_->input(0, 0), period_, 0.0f);
+  std::fill_n(block_->input(0, 1), period_, 0.0f);
+  if (!block_->run_period(period_)) return std::unexpected("the engine did not complete a period");
+  // The tick runs every 1/30 s; three of them let its reports arrive.
+  const auto until = std::chrono::steady_clock::now() + Millis(100);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!poll_events().empty()) return std::unexpected("a plug-in failed to process audio");
+    std::this_thread::sleep_for(Millis(5));
+  }
   return {};
 }
 
@@ -85,6 +119,7 @@ std::expected<Json, std::string> ChainSession::answer(const std::string& name, c
                                                       Millis timeout, const std::string& error_event) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    if (interruption()) return std::unexpected("interrupted");
     auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
     auto event = engine_.next_event(std::max(left, Millis(0)));
     if (!event) break;
