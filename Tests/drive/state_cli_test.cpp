@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chunk_file.h"
+#include "state_file.h"
 #include "driver.h"
 #include "run_program.h"
 #include "scratch_dir_test.h"
@@ -97,8 +97,9 @@ TEST_F(StateCli, SavedStateComesBackByAddSlotAndByRestoreState) {
                       "Ratio=20"});
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_NE(saved.out.find("ZamCompX2"), std::string::npos) << saved.out;
-  auto chunks = read_chunk_file(path("comp.json"));
-  ASSERT_TRUE(chunks) << chunks.error();
+  auto saved_state = read_state_file(path("comp.json"));
+  ASSERT_TRUE(saved_state) << saved_state.error();
+  const Json* chunks = &saved_state->chunks;
   ASSERT_FALSE(chunks->empty());
 
   // By add-slot's "state": render --state.

@@ -102,11 +102,31 @@ std::expected<void, std::string> ChainSession::settle() {
   if (!block_->run_period(period_)) return std::unexpected("the engine did not complete a period");
   // The tick runs every 1/30 s; three of them let its reports arrive.
   const auto until = std::chrono::steady_clock::now() + Millis(100);
+  if (block_->status() & 2) return std::unexpected(process_failure(0, block_->status()));
   while (std::chrono::steady_clock::now() < until) {
-    if (!poll_events().empty()) return std::unexpected("a plug-in failed to process audio");
+    if (!poll_events().empty()) return std::unexpected(process_failure(0, 2));
     std::this_thread::sleep_for(Millis(5));
   }
   return {};
+}
+
+std::string ChainSession::process_failure(std::uint64_t period, std::uint32_t status) {
+  std::vector<int> failed;
+  for (const auto& s : slots_)
+    if (s.failed) failed.push_back(s.id);
+  for (int tries = 0; tries < 20 && failed.empty(); ++tries) {
+    failed = poll_events();
+    if (failed.empty()) std::this_thread::sleep_for(Millis(10));
+  }
+  if (failed.empty())
+    return "period " + std::to_string(period) + " failed in the engine (status " + std::to_string(status) + ")";
+  std::string text;
+  for (int id : failed) {
+    const SlotInfo* failed_slot = slot(id);
+    text += std::string(text.empty() ? "" : ", ") + "plug-in " + std::to_string(id) + " (" +
+            (failed_slot ? failed_slot->name : "?") + ")";
+  }
+  return text + " failed to process audio";
 }
 
 const SlotInfo* ChainSession::slot(int id) const {
@@ -140,8 +160,10 @@ void ChainSession::note_event(const Json& event, std::vector<int>* failed_slots)
   if (kind == "latency") {
     for (auto& s : slots_)
       if (s.id == slot_id) s.latency_seconds = event.value("seconds", 0.0);
-  } else if (kind == "slot-process-failed" && failed_slots) {
-    failed_slots->push_back(slot_id);
+  } else if (kind == "slot-process-failed") {
+    for (auto& s : slots_)
+      if (s.id == slot_id) s.failed = true;
+    if (failed_slots) failed_slots->push_back(slot_id);
   }
 }
 

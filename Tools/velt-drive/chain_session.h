@@ -33,6 +33,7 @@ struct SlotInfo {
   std::string name;
   PluginRef plugin;
   double latency_seconds = 0;
+  bool failed = false;  // the engine reported that it failed to process audio
   PluginIdentity identity() const;
 };
 
@@ -81,6 +82,9 @@ class ChainSession {
   // Reads the events waiting now without blocking; keeps the latency ones up to date and returns the
   // ids of slots reported as failed.
   std::vector<int> poll_events();
+  // "plug-in 2 (ZamCompX2) failed to process audio" for the slots a period's failure flag stands for;
+  // the engine's tick names them within 1/30 s, so this waits a moment for its report.
+  std::string process_failure(std::uint64_t period, std::uint32_t status);
 
  private:
   ChainSession(EngineProcess engine) : engine_(std::move(engine)) {}

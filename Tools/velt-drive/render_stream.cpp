@@ -13,27 +13,6 @@
 namespace velt::drive {
 namespace {
 
-std::string failed_slots_text(ChainSession& session, const std::vector<int>& ids) {
-  std::string text;
-  for (int id : ids) {
-    const SlotInfo* slot = session.slot(id);
-    text += std::string(text.empty() ? "" : ", ") + "plug-in " + std::to_string(id) + " (" + (slot ? slot->name : "?") + ")";
-  }
-  return text;
-}
-
-// Why a period that completed with the failure flag failed: the engine's tick names the slot within
-// 1/30 s, so it gets a moment.
-std::string period_failure(ChainSession& session, std::uint64_t period, std::uint32_t status) {
-  std::vector<int> failed;
-  for (int tries = 0; tries < 20 && failed.empty(); ++tries) {
-    failed = session.poll_events();
-    if (failed.empty()) std::this_thread::sleep_for(Millis(10));
-  }
-  return failed.empty() ? "period " + std::to_string(period) + " failed in the engine (status " + std::to_string(status) + ")"
-                        : failed_slots_text(session, failed) + " failed to process audio";
-}
-
 std::string interrupted_text(int signal_number) {
   return std::string("interrupted by ") + (signal_number == SIGINT ? "SIGINT" : "SIGTERM") + "; no output was kept";
 }
@@ -92,11 +71,11 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
     }
     ++result.periods;
     const std::uint32_t status = block.status();
-    if (status & 2) return std::unexpected(period_failure(session, result.periods, status));
+    if (status & 2) return std::unexpected(session.process_failure(result.periods, status));
     if (status & 1) ++result.lock_busy;
     if (status & 4) ++result.silenced_non_finite;
 
-    if (!session.poll_events().empty()) return std::unexpected(period_failure(session, result.periods, status));
+    if (!session.poll_events().empty()) return std::unexpected(session.process_failure(result.periods, status));
     if (settings.compensate_latency) {
       const std::uint64_t latency = session.latency_frames(rate);
       if (latency != alignment.latency()) {

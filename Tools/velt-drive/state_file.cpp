@@ -38,6 +38,8 @@ std::expected<StateFile, std::string> read_state_file(const std::string& path) {
   Json file = Json::parse(in, nullptr, /*allow_exceptions=*/false);
   if (file.is_discarded()) return std::unexpected(path + " is not JSON");
   StateFile state;
+  if (file.is_object() && !file.contains("chunks"))
+    return std::unexpected(path + " does not hold a saved state (its plug-in and an array of {\"id\", \"b64\"} chunks)");
   if (file.is_object()) {
     const Json plugin = file.value("plugin", Json());
     const auto text = [&](const char* key) { return plugin.contains(key) && plugin[key].is_string(); };
