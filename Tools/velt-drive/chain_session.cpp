@@ -13,6 +13,7 @@ namespace {
 
 const Millis kStartTimeout(10000);
 const Millis kCommandTimeout(30000);  // loading a plug-in can take a while
+const std::string kNoInstance = "No plugin instance is loaded.";
 
 }  // namespace
 
@@ -71,6 +72,11 @@ std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef&
   engine_.send({{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
                 {"source", "velt-drive"}});
   auto added = answer("slot-added", "add-slot", kCommandTimeout);
+  // A bundle of several plug-ins loads without an instance when no uid picks one.
+  const bool unpicked = plugin.uid.empty() && (added ? added->value("name", "").empty() : added.error() == kNoInstance);
+  if (unpicked)
+    return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path +
+                           "): the bundle holds several plug-ins; pick one as PATH#UID");
   if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
   slots_.push_back({id, added->value("name", ""), plugin, 0.0});
   // A live slot's latency follows at once; render lines its output up by it.
