@@ -310,7 +310,7 @@ TEST_F(StateCli, PresetListsEscapeNamesAndComeAsJson) {
   auto rendered = drive({"render", "--plugin", provider, "--preset", "1:clap:1\\n\\nbright", "--seconds", "0.1",
                          "--out", path("o.wav")});
   EXPECT_EQ(rendered.status, 0) << rendered.err;
-  EXPECT_NE(rendered.out.find("preset:  1. clap:1\n\nbright"), std::string::npos) << rendered.out;
+  EXPECT_NE(rendered.out.find("preset:  1. clap:1\\n\\nbright"), std::string::npos) << rendered.out;
 }
 
 }  // namespace

@@ -25,13 +25,13 @@ const OptionSpec kOptions[] = {
 
 int usage(const std::string& message) { return fail("presets", message + "\n" + kUsage, kExitUsage); }
 
-// A preset id, folder or name as one printable word: its JSON string form without the quotes.
-std::string escaped(const std::string& id) {
-  std::string text = Json(id).dump(-1, ' ', false, Json::error_handler_t::replace);
-  return text.substr(1, text.size() - 2);
-}
 
 }  // namespace
+
+std::string escaped_text(const std::string& text) {
+  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 std::optional<std::string> unescaped_preset_id(const std::string& text) {
   Json id = Json::parse("\"" + text + "\"", nullptr, /*allow_exceptions=*/false);
@@ -45,8 +45,8 @@ void print_presets(const Json& presets) {
   if (presets.empty()) std::printf("  (no presets)\n");
   for (const auto& p : presets) {
     const std::string folder = p.value("folder", "");
-    std::printf("  %s\t%s%s%s\n", escaped(p.value("id", "")).c_str(), escaped(folder).c_str(), folder.empty() ? "" : "/",
-                escaped(p.value("name", "")).c_str());
+    std::printf("  %s\t%s%s%s\n", escaped_text(p.value("id", "")).c_str(), escaped_text(folder).c_str(), folder.empty() ? "" : "/",
+                escaped_text(p.value("name", "")).c_str());
   }
 }
 
@@ -79,7 +79,7 @@ int run_presets(std::span<const std::string> arg_list) {
       std::printf("%s\n", Json({{"plugin", session->slots()[0].name}, {"presets", listed->value("presets", Json::array())}})
                                .dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
     } else {
-      std::printf("%s  (%s)\n", escaped(session->slots()[0].name).c_str(), positional[1].c_str());
+      std::printf("%s  (%s)\n", escaped_text(session->slots()[0].name).c_str(), positional[1].c_str());
       print_presets(listed->value("presets", Json::array()));
     }
   } else {

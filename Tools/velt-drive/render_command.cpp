@@ -54,7 +54,7 @@ std::expected<void, std::string> set_up_chain(ChainSession& session, const Rende
     if (auto belongs = check_preset_belongs(preset, info); !belongs) return std::unexpected(belongs.error());
     if (auto loaded = session.load_preset(slot, preset); !loaded)
       return std::unexpected("--preset " + std::to_string(slot) + ":" + preset + ": " + loaded.error());
-    report.step("preset:", std::to_string(slot) + ". " + preset);
+    report.step("preset:", std::to_string(slot) + ". " + escaped_text(preset));
   }
   for (const auto& [slot, saved] : request.states) {
     const auto& [path, state] = saved;
@@ -71,7 +71,8 @@ std::expected<void, std::string> set_up_chain(ChainSession& session, const Rende
   return session.settle();
 }
 
-int interrupted_status() { return 128 + interruption(); }
+// A failure caused by SIGINT or SIGTERM ends with 128 + the signal, as if the signal had ended us.
+int failure_status() { return interruption() ? 128 + interruption() : kExitFailed; }
 
 }  // namespace
 
@@ -94,13 +95,13 @@ int run_render(std::span<const std::string> arg_list) {
   auto output = OutputFile::open(request->out, request->format, request->session.rate);
   if (!output) return fail("render", output.error());
   auto session = ChainSession::open(request->session);
-  if (interruption()) return fail("render", "interrupted; no output was kept", interrupted_status());
+  if (interruption()) return fail("render", "interrupted; no output was kept", failure_status());
   if (!session) return fail("render", session.error());
   report.chain(*session, *request);
-  if (auto ready = set_up_chain(*session, *request, report); !ready) return fail("render", ready.error());
+  if (auto ready = set_up_chain(*session, *request, report); !ready) return fail("render", ready.error(), failure_status());
 
   auto result = render_stream(*session, *request->input.source, *output, request->stream);
-  if (!result) return fail("render", result.error(), interruption() ? interrupted_status() : kExitFailed);
+  if (!result) return fail("render", result.error(), failure_status());
   if (result->silenced_non_finite)
     return fail("render", std::to_string(result->silenced_non_finite) +
                               " periods held non-finite samples and were silenced; no output was kept");
