@@ -3,13 +3,9 @@
 // this process at the same block size, reading and writing the same files with the same code. Both
 // sides run in alternating rounds. Then velt-drive's peak resident memory (its own and its engine's) on
 // a 1-minute and on the 10-minute file: streaming keeps it the same.
-#include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +16,11 @@
 
 #include "audio_source.h"
 #include "bench_stats.h"
+#include "child_process.h"
 #include "direct_chain.h"
 #include "output_file.h"
 #include "render_request.h"
 #include "test_signal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -81,32 +76,11 @@ double render_directly(const std::string& in, const std::string& out) {
   return seconds_since(start);
 }
 
-struct DriveRun {
-  double seconds = -1;
-  long peak_rss_kib = 0;  // velt-drive's and its engine's, the larger
-};
-
-DriveRun render_with_velt_drive(const std::string& in, const std::string& out) {
+// velt-drive render of `in` at its defaults; nothing when it failed.
+std::optional<bench::ChildExit> render_with_velt_drive(const std::string& in, const std::string& out) {
   std::vector<std::string> args = {VELT_DRIVE_PROGRAM, "render", "--in", in, "--out", out};
   for (const auto& path : chain_paths()) args.insert(args.end(), {"--plugin", path});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {};
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);  // the child's peak covers the descendants it reaped: the engine
-  DriveRun run;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.seconds = seconds_since(start);
-  run.peak_rss_kib = usage.ru_maxrss;
-  return run;
+  return bench::run_to_exit(args);
 }
 
 }  // namespace
@@ -130,19 +104,19 @@ int main() {
   long long_peak = 0;
   for (int round = 0; round < kRounds && status == 0; ++round) {
     const double direct = render_directly(long_in, out);
-    const DriveRun drive = render_with_velt_drive(long_in, out);
-    if (direct < 0 || drive.seconds < 0) {
+    const auto drive = render_with_velt_drive(long_in, out);
+    if (direct < 0 || !drive) {
       std::fprintf(stderr, "round %d failed\n", round);
       status = 1;
       break;
     }
     direct_ns.push_back(static_cast<std::uint64_t>(direct * 1e9));
-    drive_ns.push_back(static_cast<std::uint64_t>(drive.seconds * 1e9));
-    long_peak = std::max(long_peak, drive.peak_rss_kib);
+    drive_ns.push_back(drive->ns);
+    long_peak = std::max(long_peak, drive->peak_rss_kib);
   }
-  const DriveRun short_run = status == 0 ? render_with_velt_drive(short_in, out) : DriveRun{};
+  const auto short_run = status == 0 ? render_with_velt_drive(short_in, out) : std::nullopt;
   fs::remove_all(dir);
-  if (status != 0 || short_run.seconds < 0) return 1;
+  if (status != 0 || !short_run) return 1;
 
   const auto direct = bench::summarize(direct_ns), drive = bench::summarize(drive_ns);
   bench::print_header("10 minutes of stereo audio at 48 kHz through ZamCompX2 -> ZaMultiCompX2 -> ZaMaximX2 (CLAP), "
@@ -151,9 +125,9 @@ int main() {
   bench::print_row("velt-drive render (engine start included)", drive, 1e9, "s");
   bench::print_ratio("median ratio velt-drive / direct", drive.median_ns / direct.median_ns, 1.10);
   std::printf("  %-44s %9.1f    (x real time)\n", "velt-drive speed", 600.0 / (drive.median_ns / 1e9));
-  std::printf("  %-44s %9.1f MiB\n", "peak resident memory, 1-minute file", short_run.peak_rss_kib / 1024.0);
+  std::printf("  %-44s %9.1f MiB\n", "peak resident memory, 1-minute file", short_run->peak_rss_kib / 1024.0);
   std::printf("  %-44s %9.1f MiB\n", "peak resident memory, 10-minute file", long_peak / 1024.0);
-  bench::print_ratio("peak memory ratio 10 min / 1 min", static_cast<double>(long_peak) / short_run.peak_rss_kib, 1.05);
+  bench::print_ratio("peak memory ratio 10 min / 1 min", static_cast<double>(long_peak) / short_run->peak_rss_kib, 1.05);
   std::printf("  (this process's real-time request: %s)\n",
               realtime == 0 ? "granted" : ("refused, error " + std::to_string(realtime)).c_str());
   return 0;
