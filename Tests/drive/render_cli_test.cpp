@@ -255,7 +255,7 @@ TEST_F(RenderCli, NamesPluginsByPathsWithHashesAndAsksWhichOfABundle) {
   // PATH#UID still picks one plug-in of a bundle.
   render_ok({"--plugin", kTestPlugins + "trio.clap#velt.test.trio.second", "--seconds", "0.2"});
 
-  for (const std::string& command : {"render", "params"}) {
+  for (const std::string command : {"render", "params"}) {
     std::vector<std::string> args = {command};
     if (command == "render") args.insert(args.end(), {"--out", path("o.wav"), "--plugin"});
     args.push_back(kTestPlugins + "trio.clap");
