@@ -5,18 +5,16 @@
 // with denormals flushed as the engine does. Both run in alternating rounds in one run.
 #include <pthread.h>
 #include <sched.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "adapter.h"
 #include "bench_stats.h"
 #include "block_layout.h"
 #include "chain_session.h"
+#include "direct_chain.h"
 #include "shim.h"
 #include "stereo_audio.h"
 
@@ -38,64 +36,13 @@ std::vector<std::string> chain_paths(const std::string& format) {
   return paths;
 }
 
-// The four plug-ins in this process, chained like the engine chains them (the output of one is the
-// input of the next, by swapping two buffers).
-class DirectChain {
- public:
-  static std::expected<DirectChain, std::string> open(const std::vector<std::string>& paths) {
-    DirectChain chain;
-    for (const std::string& path : paths) {
-      auto adapter = mosk::make_adapter(path);
-      if (!adapter) return std::unexpected(path + ": " + adapter.error().message);
-      if (auto loaded = (*adapter)->load(path, ""); !loaded.ok) return std::unexpected(path + ": " + loaded.error.message);
-      auto live = (*adapter)->live_prepare(kRate, kFrames);
-      if (!live.ok) return std::unexpected(path + ": " + live.error.message);
-      chain.adapters_.push_back(std::move(*adapter));
-    }
-    return chain;
-  }
-  DirectChain(DirectChain&&) = default;
-  ~DirectChain() {
-    for (auto& adapter : adapters_) adapter->live_stop();
-  }
-
-  // Real-time: allocates nothing. Returns the time the plug-ins took.
-  std::uint64_t process(const float* left, const float* right, float* out_left, float* out_right) {
-    std::memcpy(a_[0], left, sizeof a_[0]);
-    std::memcpy(a_[1], right, sizeof a_[1]);
-    float* in[2] = {a_[0], a_[1]};
-    float* out[2] = {b_[0], b_[1]};
-    const std::uint32_t saved = _mm_getcsr();
-    _mm_setcsr(saved | 0x8040);  // flush to zero, denormals are zero
-    std::uint64_t t0 = velt_now_ns();
-    for (auto& adapter : adapters_) {
-      if (adapter->live_process(in, out, kFrames, nullptr, 0)) std::swap(in[0], out[0]), std::swap(in[1], out[1]);
-    }
-    std::uint64_t t1 = velt_now_ns();
-    _mm_setcsr(saved);
-    std::memcpy(out_left, in[0], sizeof a_[0]);
-    std::memcpy(out_right, in[1], sizeof a_[1]);
-    return t1 - t0;
-  }
-
- private:
-  DirectChain() = default;
-  std::vector<std::unique_ptr<mosk::PluginAdapter>> adapters_;
-  float a_[2][kFrames]{};
-  float b_[2][kFrames]{};
-};
-
-}  // namespace
-
-namespace {
-
 // Runs the engine and the direct chain in alternating rounds and prints the table. Returns the exit
 // status: 1 when a side could not be set up or a period failed.
 int run_chain_benchmark(const std::string& title, const std::vector<std::string>& paths, int realtime) {
   const std::size_t total_periods = static_cast<std::size_t>(kRounds) * kPeriodsPerRound;
   drive::StereoAudio signal = drive::generated_test_signal(kRate, static_cast<double>(kFrames) * kPeriodsPerRound / kRate);
 
-  auto direct = DirectChain::open(paths);
+  auto direct = bench::DirectChain::open(paths, kRate, kFrames);
   if (!direct) return std::fprintf(stderr, "in-process chain: %s\n", direct.error().c_str()), 1;
 
   drive::SessionConfig config;
@@ -132,7 +79,7 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
     for (int p = 0; p < kPeriodsPerRound; ++p) {
       const float* left = &signal.left[static_cast<std::size_t>(p) * kFrames];
       const float* right = &signal.right[static_cast<std::size_t>(p) * kFrames];
-      std::uint64_t took = direct->process(left, right, scratch[0], scratch[1]);
+      std::uint64_t took = direct->process(left, right, scratch[0], scratch[1], kFrames);
       if (round > 0) direct_ns.push_back(took);
     }
   }

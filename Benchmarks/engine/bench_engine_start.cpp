@@ -1,46 +1,21 @@
 // Start-up: velt-engine from process start to its ready event with no display, and the scan worker
 // (velt-engine --scan-one PATH) from process start to its exit. A plain program (/bin/true) started
 // the same way gives the floor of starting any process on this machine.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench_stats.h"
+#include "child_process.h"
 #include "driver.h"
 #include "shim.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace velt;
 
 constexpr int kRuns = 40;
-
-// Start to exit of `argv`, standard output to /dev/null; nullopt when it could not start or failed.
-std::optional<std::uint64_t> run_to_exit(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  std::uint64_t t0 = velt_now_ns();
-  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return std::nullopt;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  std::uint64_t t1 = velt_now_ns();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return t1 - t0;
-}
 
 }  // namespace
 
@@ -61,13 +36,13 @@ int main() {
     engine->close_channel();
     if (engine->wait_exit() != 0) return std::fprintf(stderr, "the engine did not exit with 0\n"), 1;
 
-    auto scan = scan_failed ? std::nullopt : run_to_exit({engine_path, "--scan-one", plugin});
+    auto scan = scan_failed ? std::nullopt : bench::run_to_exit({engine_path, "--scan-one", plugin});
     scan_failed = !scan;
-    auto floor = run_to_exit({"/bin/true"});
+    auto floor = bench::run_to_exit({"/bin/true"});
     if (run == 0) continue;
     ready_ns.push_back(t1 - t0);
-    if (scan) scan_ns.push_back(*scan);
-    if (floor) floor_ns.push_back(*floor);
+    if (scan) scan_ns.push_back(scan->ns);
+    if (floor) floor_ns.push_back(floor->ns);
   }
 
   auto floor = bench::summarize(floor_ns);

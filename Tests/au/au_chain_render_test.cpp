@@ -1,6 +1,7 @@
 // An Audio Unit beside real zam plug-ins (a CLAP compressor, a VST3 maximiser): the chain rendered by
 // velt-drive through the engine gives exactly what the three adapters give when called one after
-// another in this process.
+// another in this process (velt-drive told to keep the chain's delay and the input's length, as the
+// direct calls do).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,7 +71,7 @@ TEST(AuChainRender, AnAudioUnitAZamClapAndAZamVst3RenderAsWhenCalledDirectly) {
   ASSERT_TRUE(fs::exists(kComp) && fs::exists(kMaxim));
   const fs::path out = fs::temp_directory_path() / ("au-chain-" + std::to_string(::getpid()) + ".wav");
   const std::string command = std::string(VELT_DRIVE_PROGRAM) + " render --out '" + out.string() +
-                              "' --rate 48000 --period 256 --seconds 1 --plugin '" + kGainDelay + "' --plugin '" +
+                              "' --rate 48000 --period 256 --seconds 1 --no-latency-compensation --tail 0 --plugin '" + kGainDelay + "' --plugin '" +
                               kComp + "' --plugin '" + kMaxim + "' --set '1:0=-6 dB' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   auto rendered = velt::drive::read_audio_file(out.string());

@@ -1,11 +1,18 @@
 // velt-drive render, run as a program against the real engine: test plug-ins built in the tree for the
 // exact paths (unchanged signal, failures), real zam CLAP plug-ins for sound that is really processed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "driver.h"
 #include "run_program.h"
 #include "scratch_dir_test.h"
 #include "stereo_audio.h"
@@ -211,6 +218,107 @@ TEST_F(RenderCli, ParamsListsAPluginsControlsAndTakesSettings) {
 
   auto refused = testing::run_program({kDrive, "params", kZam + "ZamEQ2.clap", kZam + "ZamCompX2.clap"}, dir_.string());
   EXPECT_EQ(refused.status, 2);
+}
+
+}  // namespace
+}  // namespace velt::drive
+
+namespace velt::drive {
+namespace {
+
+TEST_F(RenderCli, AnswersHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"--version"}, "velt-drive 0.1.0"},
+      {{"-h"}, "usage: velt-drive COMMAND"},
+      {{"--help"}, "usage: velt-drive COMMAND"},
+      {{"render", "-h"}, "--no-latency-compensation"},
+      {{"params", "-h"}, "--json"},
+      {{"presets", "--help"}, "--json"},
+      {{"state", "-h"}, "usage: velt-drive state save"},
+  };
+  for (const auto& c : cases) {
+    auto result = run_in_scratch(kDrive, c.args);
+    EXPECT_EQ(result.status, 0) << ::testing::PrintToString(c.args) << result.err;
+    EXPECT_NE(result.out.find(c.shows), std::string::npos) << result.out;
+  }
+}
+
+TEST_F(RenderCli, NamesPluginsByPathsWithHashesAndAsksWhichOfABundle) {
+  // A bundle whose file name holds '#' is the file, not a path and a uid.
+  fs::copy_file(kTestPlugins + "stereo_gain.clap", path("gain#2.clap"));
+  StereoAudio out = render_ok({"--plugin", path("gain#2.clap"), "--seconds", "0.2"});
+  EXPECT_EQ(out.left, generated_test_signal(48000, 0.2).left);
+  // PATH#UID still picks one plug-in of a bundle.
+  render_ok({"--plugin", kTestPlugins + "trio.clap#velt.test.trio.second", "--seconds", "0.2"});
+
+  for (const std::string command : {"render", "params"}) {
+    std::vector<std::string> args = {command};
+    if (command == "render") args.insert(args.end(), {"--out", path("o.wav"), "--plugin"});
+    args.push_back(kTestPlugins + "trio.clap");
+    auto result = run_in_scratch(kDrive, args);
+    EXPECT_EQ(result.status, 1) << command;
+    EXPECT_NE(result.err.find("the bundle holds several plug-ins; pick one as PATH#UID"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(RenderCli, ParamsComeAsJson) {
+  auto listed = run_in_scratch(kDrive, {"params", kZam + "ZamCompX2.clap", "--search", "thresh", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const Json params = Json::parse(listed.out, nullptr, false);
+  ASSERT_TRUE(params.is_object()) << listed.out;
+  EXPECT_EQ(params["plugin"], "ZamCompX2");
+  ASSERT_EQ(params["parameters"].size(), 1u) << listed.out;
+  EXPECT_EQ(params["parameters"][0]["name"], "Threshold");
+}
+
+// The shared-memory objects velt-drive process `pid` created that are still there.
+std::vector<std::string> shared_memory_of(pid_t pid) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("/dev/shm"))
+    if (entry.path().filename().string().starts_with("velt-drive-" + std::to_string(pid) + "-"))
+      left.push_back(entry.path().string());
+  return left;
+}
+
+TEST_F(RenderCli, SignalsStopARenderAndCleanUp) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    const std::string out = path("out.wav");
+    std::vector<std::string> args = {kDrive, "render", "--seconds", "600", "--realtime", "--out", out,
+                                     "--plugin", kZam + "ZamCompX2.clap"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Wait until it renders: the shared block exists and the temporary output beside out.wav grows.
+    auto temporary_growing = [&] {
+      for (const auto& entry : fs::directory_iterator(dir_))
+        if (entry.path().filename().string().starts_with(".out.wav.") && fs::file_size(entry.path()) > 100000) return true;
+      return false;
+    };
+    for (int tries = 0; tries < 1000 && (shared_memory_of(pid).empty() || !temporary_growing()); ++tries) usleep(10000);
+    ASSERT_FALSE(shared_memory_of(pid).empty());
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+    EXPECT_NE(testing::slurp(path("stderr.txt")).find("interrupted"), std::string::npos);
+    EXPECT_TRUE(shared_memory_of(pid).empty());
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"stderr.txt", "stdout.txt"})) << "a partial output was left";
+  }
 }
 
 }  // namespace

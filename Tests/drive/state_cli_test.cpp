@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chunk_file.h"
+#include "state_file.h"
 #include "driver.h"
 #include "run_program.h"
 #include "scratch_dir_test.h"
@@ -97,8 +97,9 @@ TEST_F(StateCli, SavedStateComesBackByAddSlotAndByRestoreState) {
                       "Ratio=20"});
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_NE(saved.out.find("ZamCompX2"), std::string::npos) << saved.out;
-  auto chunks = read_chunk_file(path("comp.json"));
-  ASSERT_TRUE(chunks) << chunks.error();
+  auto saved_state = read_state_file(path("comp.json"));
+  ASSERT_TRUE(saved_state) << saved_state.error();
+  const Json* chunks = &saved_state->chunks;
   ASSERT_FALSE(chunks->empty());
 
   // By add-slot's "state": render --state.
@@ -191,6 +192,125 @@ TEST_F(StateCli, RefusesWrongUsageAndReportsFailures) {
     EXPECT_FALSE(fs::exists(path("s.json"))) << c.message;
     EXPECT_FALSE(fs::exists(path("o.wav"))) << c.message;
   }
+}
+
+}  // namespace
+}  // namespace velt::drive
+
+namespace velt::drive {
+namespace {
+
+// A .vstpreset header (magic, version, class id, chunk-list offset) and an empty chunk list.
+void write_vstpreset(const std::string& path, const std::string& class_id) {
+  std::string bytes = "VST3";
+  bytes += std::string("\x01\x00\x00\x00", 4) + class_id + std::string("\x30\x00\x00\x00\x00\x00\x00\x00", 8);
+  bytes += std::string("List\x00\x00\x00\x00", 8);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(StateCli, StateFilesAreCheckedAgainstThePluginTheyAreFor) {
+  ASSERT_EQ(drive({"state", "save", kComp, "--out", path("comp.json"), "--set", "Threshold=-30"}).status, 0);
+  auto saved = read_state_file(path("comp.json"));
+  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved->plugin);
+  EXPECT_EQ(saved->plugin->format, "clap");
+  EXPECT_EQ(saved->plugin->name, "ZamCompX2");
+
+  // A bare chunk array, as files were written before they named their plug-in, still reads.
+  std::ofstream(path("bare.json")) << saved->chunks.dump();
+  const StereoAudio from_identity = render_comp({"--state", "1:" + path("comp.json")});
+  const StereoAudio from_bare = render_comp({"--state", "1:" + path("bare.json")});
+  EXPECT_EQ(from_bare.left, from_identity.left);
+
+  const std::string text = testing::slurp(path("comp.json"));
+  std::ofstream(path("truncated.json")) << text.substr(0, text.size() / 2);
+  std::ofstream(path("empty.json")) << "[]";
+  std::ofstream(path("bad-b64.json")) << R"([{"id": "clap-state", "b64": "AAA"}])";
+  std::ofstream(path("spaced-b64.json")) << R"([{"id": "clap-state", "b64": "AA AA"}])";
+  Json wrong_b64 = Json::parse(text);
+  wrong_b64["chunks"][0]["b64"] = "@@@@";
+  std::ofstream(path("wrong-b64.json")) << wrong_b64.dump();
+  Json nameless = Json::parse(text);
+  nameless["plugin"].erase("name");
+  std::ofstream(path("nameless.json")) << nameless.dump();
+
+  const std::string maxim = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/ZaMaximX2.clap";
+  const std::string comp_vst3 = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/vst3/ZamCompX2.vst3";
+  struct Case {
+    std::string plugin;
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {kComp, "truncated.json", "is not JSON"},
+      {kComp, "empty.json", "does not hold a saved state"},
+      {kComp, "bad-b64.json", "the chunk \"clap-state\" is not valid Base64"},
+      {kComp, "spaced-b64.json", "is not valid Base64"},
+      {kComp, "wrong-b64.json", "is not valid Base64"},
+      {kComp, "nameless.json", "does not say which plug-in"},
+      {maxim, "comp.json", "holds the state of ZamCompX2 (clap), not of ZaMaximX2 (clap)"},
+      {comp_vst3, "comp.json", "holds the state of ZamCompX2 (clap), not of ZamCompX2 (vst3)"},
+  };
+  for (const auto& c : cases) {
+    auto result = drive({"render", "--plugin", c.plugin, "--seconds", "0.1", "--out", path("o.wav"), "--state",
+                         "1:" + path(c.file)});
+    EXPECT_EQ(result.status, 1) << c.file << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(path("o.wav"))) << c.file;
+  }
+}
+
+TEST_F(StateCli, PresetFilesOfAnotherPluginAreRefused) {
+  const std::string effect = kTestPlugins + "test_effect.vst3";
+  const std::string uid = "7E570001000000000000000000000001";
+  write_vstpreset(path("other.vstpreset"), "7E570001000000000000000000000099");
+  write_vstpreset(path("own.vstpreset"), uid);
+  std::ofstream(path("fake.vstpreset")) << "not a preset at all, but long enough for a header ......";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"presets", "load", effect + "#" + uid, "file:" + path("other.vstpreset")},
+       "is a preset of the plug-in with class id 7E570001000000000000000000000099"},
+      {{"presets", "load", kComp, "file:" + path("own.vstpreset")}, "is a VST3 preset; ZamCompX2 is not a VST3 plug-in"},
+      {{"presets", "load", effect, "file:" + path("fake.vstpreset")}, "is not a VST3 preset"},
+      {{"render", "--plugin", effect + "#" + uid, "--preset", "1:file:" + path("other.vstpreset"), "--out", path("o.wav")},
+       "is a preset of the plug-in with class id"},
+      {{"state", "save", effect + "#" + uid, "--preset", "file:" + path("other.vstpreset"), "--out", path("s.json")},
+       "is a preset of the plug-in with class id"},
+  };
+  for (const auto& c : cases) {
+    auto result = drive(c.args);
+    EXPECT_EQ(result.status, 1) << c.message << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // Its own preset passes the check and reaches the plug-in.
+  auto own = drive({"presets", "load", effect + "#" + uid, "file:" + path("own.vstpreset")});
+  EXPECT_EQ(own.err.find("is a preset of"), std::string::npos) << own.err;
+}
+
+TEST_F(StateCli, PresetListsEscapeNamesAndComeAsJson) {
+  std::ofstream(path("odd.veltpreset")) << "Tab\there\x1b[31m red|odd|clap|velt.test.preset-host\n";
+  const std::string provider = kTestPlugins + "preset_provider.clap";
+  setenv("VELT_TEST_PRESET_DIR", dir_.c_str(), 1);
+  auto listed = drive({"presets", "list", provider});
+  auto as_json = drive({"presets", "list", provider, "--json"});
+  unsetenv("VELT_TEST_PRESET_DIR");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("Tab\\there\\u001b[31m red"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const Json presets = Json::parse(as_json.out, nullptr, false);
+  ASSERT_TRUE(presets.is_object()) << as_json.out;
+  bool found = false;
+  for (const auto& p : presets["presets"]) found = found || p.value("name", "") == "Tab\there\x1b[31m red";
+  EXPECT_TRUE(found) << as_json.out;
+  // Render loads a preset by the id the list shows.
+  auto rendered = drive({"render", "--plugin", provider, "--preset", "1:clap:1\\n\\nbright", "--seconds", "0.1",
+                         "--out", path("o.wav")});
+  EXPECT_EQ(rendered.status, 0) << rendered.err;
+  EXPECT_NE(rendered.out.find("preset:  1. clap:1\\n\\nbright"), std::string::npos) << rendered.out;
 }
 
 }  // namespace

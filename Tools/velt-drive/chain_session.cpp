@@ -1,19 +1,25 @@
 #include "chain_session.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
 
+#include "interruption.h"
 #include "plugin_scan.h"
-
 
 namespace velt::drive {
 namespace {
 
 const Millis kStartTimeout(10000);
 const Millis kCommandTimeout(30000);  // loading a plug-in can take a while
+const std::string kNoInstance = "No plugin instance is loaded.";
 
 }  // namespace
 
 PluginRef parse_plugin_ref(const std::string& text) {
+  std::error_code error;
+  if (std::filesystem::exists(text, error)) return {text, ""};
   auto hash = text.rfind('#');
   if (hash == std::string::npos || text.find('/', hash) != std::string::npos) return {text, ""};
   return {text.substr(0, hash), text.substr(hash + 1)};
@@ -40,10 +46,7 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
     if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
   }
   for (std::size_t i = 0; i < plugins.size(); ++i) {
-    const int id = static_cast<int>(i) + 1;
-    auto saved = config.saved_states.find(id);
-    if (auto added = session.add_slot(id, plugins[i], saved == config.saved_states.end() ? nullptr : &saved->second);
-        !added)
+    if (auto added = session.add_slot(static_cast<int>(i) + 1, plugins[i]); !added)
       return std::unexpected(added.error());
   }
   return session;
@@ -53,6 +56,7 @@ std::expected<void, std::string> ChainSession::prepare(const SessionConfig& conf
   auto block = SharedBlock::create();
   if (!block) return std::unexpected(block.error());
   block_ = std::move(*block);
+  period_ = config.period;
   engine_.send({{"cmd", "prepare"},
                 {"shm", block_->name()},
                 {"rate", config.rate},
@@ -64,15 +68,71 @@ std::expected<void, std::string> ChainSession::prepare(const SessionConfig& conf
   return {};
 }
 
-std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin, const Json* saved_state) {
-  Json command = {{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
-                  {"source", "velt-drive"}};
-  if (saved_state) command["state"] = *saved_state;
-  engine_.send(command);
+std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin) {
+  engine_.send({{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
+                {"source", "velt-drive"}});
   auto added = answer("slot-added", "add-slot", kCommandTimeout);
+  // A bundle of several plug-ins loads without an instance when no uid picks one.
+  const bool unpicked = plugin.uid.empty() && (added ? added->value("name", "").empty() : added.error() == kNoInstance);
+  if (unpicked)
+    return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path +
+                           "): the bundle holds several plug-ins; pick one as PATH#UID");
   if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
   slots_.push_back({id, added->value("name", ""), plugin, 0.0});
+  // A live slot's latency follows at once; render lines its output up by it.
+  for (bool reported = !block_; !reported;) {
+    auto event = engine_.next_event(kCommandTimeout);
+    if (!event) return std::unexpected("plug-in " + std::to_string(id) + ": the engine did not report its latency");
+    note_event(*event, nullptr);
+    reported = event->value("event", "") == "latency" && event->value("slot", 0) == id;
+  }
   return {};
+}
+
+PluginIdentity SlotInfo::identity() const {
+  const std::string extension = std::filesystem::path(plugin.path).extension().string();
+  const std::string format = extension == ".clap" ? "clap" : extension == ".vst3" ? "vst3" : extension == ".component" ? "au" : extension;
+  return {format, plugin.uid, name};
+}
+
+std::uint64_t ChainSession::latency_frames(std::uint32_t rate) const {
+  std::uint64_t frames = 0;
+  for (const auto& s : slots_) frames += static_cast<std::uint64_t>(std::llround(s.latency_seconds * rate));
+  return frames;
+}
+
+std::expected<void, std::string> ChainSession::settle() {
+  if (slots_.empty()) return {};
+  std::fill_n(block_->input(0, 0), period_, 0.0f);
+  std::fill_n(block_->input(0, 1), period_, 0.0f);
+  if (!block_->run_period(period_)) return std::unexpected("the engine did not complete a period");
+  // The tick runs every 1/30 s; three of them let its reports arrive.
+  const auto until = std::chrono::steady_clock::now() + Millis(100);
+  if (block_->status() & 2) return std::unexpected(process_failure(0, block_->status()));
+  while (std::chrono::steady_clock::now() < until) {
+    if (!poll_events().empty()) return std::unexpected(process_failure(0, 2));
+    std::this_thread::sleep_for(Millis(5));
+  }
+  return {};
+}
+
+std::string ChainSession::process_failure(std::uint64_t period, std::uint32_t status) {
+  std::vector<int> failed;
+  for (const auto& s : slots_)
+    if (s.failed) failed.push_back(s.id);
+  for (int tries = 0; tries < 20 && failed.empty(); ++tries) {
+    failed = poll_events();
+    if (failed.empty()) std::this_thread::sleep_for(Millis(10));
+  }
+  if (failed.empty())
+    return "period " + std::to_string(period) + " failed in the engine (status " + std::to_string(status) + ")";
+  std::string text;
+  for (int id : failed) {
+    const SlotInfo* failed_slot = slot(id);
+    text += std::string(text.empty() ? "" : ", ") + "plug-in " + std::to_string(id) + " (" +
+            (failed_slot ? failed_slot->name : "?") + ")";
+  }
+  return text + " failed to process audio";
 }
 
 const SlotInfo* ChainSession::slot(int id) const {
@@ -85,6 +145,7 @@ std::expected<Json, std::string> ChainSession::answer(const std::string& name, c
                                                       Millis timeout, const std::string& error_event) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    if (interruption()) return std::unexpected("interrupted");
     auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
     auto event = engine_.next_event(std::max(left, Millis(0)));
     if (!event) break;
@@ -105,8 +166,10 @@ void ChainSession::note_event(const Json& event, std::vector<int>* failed_slots)
   if (kind == "latency") {
     for (auto& s : slots_)
       if (s.id == slot_id) s.latency_seconds = event.value("seconds", 0.0);
-  } else if (kind == "slot-process-failed" && failed_slots) {
-    failed_slots->push_back(slot_id);
+  } else if (kind == "slot-process-failed") {
+    for (auto& s : slots_)
+      if (s.id == slot_id) s.failed = true;
+    if (failed_slots) failed_slots->push_back(slot_id);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,18 +12,29 @@
 
 namespace velt::drive {
 
-// A plug-in named on the command line as PATH or PATH#UID.
+// A plug-in named on the command line as PATH or PATH#UID. A path that exists is taken whole, even
+// when it holds a '#'.
 struct PluginRef {
   std::string path;
   std::string uid;
 };
 PluginRef parse_plugin_ref(const std::string& text);
 
+// Who a plug-in is, as far as the driver can tell: its format (by the bundle's extension: "clap",
+// "vst3", "au"), its uid when the command line named one, and the name the engine reported.
+struct PluginIdentity {
+  std::string format;
+  std::string uid;
+  std::string name;
+};
+
 struct SlotInfo {
   int id = 0;
   std::string name;
   PluginRef plugin;
   double latency_seconds = 0;
+  bool failed = false;  // the engine reported that it failed to process audio
+  PluginIdentity identity() const;
 };
 
 struct SessionConfig {
@@ -33,8 +43,6 @@ struct SessionConfig {
   std::uint32_t period = 128;
   std::vector<PluginRef> plugins;
   bool prepare = true;  // false: slots only, no shared block and no audio thread
-  // Saved plug-in states by slot id (1 = the first plug-in): the chunk array add-slot restores.
-  std::map<int, Json> saved_states;
 };
 
 class ChainSession {
@@ -62,17 +70,26 @@ class ChainSession {
   // "load-preset": the preset-loaded event, or the plug-in's reason for refusing.
   std::expected<Json, std::string> load_preset(int slot_id, const std::string& preset_id);
 
+  // The whole chain's latency in frames at `rate`, as the engine last reported it.
+  std::uint64_t latency_frames(std::uint32_t rate) const;
+  // Runs one period of silence and gives the engine's tick time to report what it changed (a
+  // latency that a setting or the first processing moved), so rendering starts from the settled chain.
+  std::expected<void, std::string> settle();
+
   // Unprepares, closes the channel and checks that the engine ends with status 0.
   std::expected<void, std::string> close();
 
   // Reads the events waiting now without blocking; keeps the latency ones up to date and returns the
   // ids of slots reported as failed.
   std::vector<int> poll_events();
+  // "plug-in 2 (ZamCompX2) failed to process audio" for the slots a period's failure flag stands for;
+  // the engine's tick names them within 1/30 s, so this waits a moment for its report.
+  std::string process_failure(std::uint64_t period, std::uint32_t status);
 
  private:
   ChainSession(EngineProcess engine) : engine_(std::move(engine)) {}
   std::expected<void, std::string> prepare(const SessionConfig& config);
-  std::expected<void, std::string> add_slot(int id, const PluginRef& plugin, const Json* saved_state);
+  std::expected<void, std::string> add_slot(int id, const PluginRef& plugin);
   // Waits for `name`, or for the error event of `what` (or `error_event` with its message); says what
   // went wrong otherwise.
   std::expected<Json, std::string> answer(const std::string& name, const std::string& what, Millis timeout,
@@ -82,6 +99,7 @@ class ChainSession {
 
   EngineProcess engine_;
   std::optional<SharedBlock> block_;
+  std::uint32_t period_ = 0;
   std::vector<SlotInfo> slots_;
 };
 

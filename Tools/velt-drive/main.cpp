@@ -21,13 +21,15 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"render", "process a WAV file or a generated test signal through a chain of plug-ins", run_render},
+    {"render", "process a sound file or a generated test signal through a chain of plug-ins", run_render},
     {"params", "list a plug-in's parameters, optionally after setting some", run_params},
     {"state", "save a plug-in's state to a file, after settings or a preset (render --state gives it back)", run_state},
     {"presets", "list a plug-in's presets, or load one", run_presets},
     {"scan", "list the installed plug-ins as the engine's scan finds them", run_scan},
     {"edit", "open the editor windows of a chain of plug-ins while audio plays through it", run_edit},
 };
+
+constexpr const char* kVersion = "velt-drive 0.1.0";
 
 void print_usage(std::FILE* to) {
   std::fputs("usage: velt-drive COMMAND [OPTIONS]   (velt-drive COMMAND --help for its options)\n", to);
@@ -40,12 +42,17 @@ void print_usage(std::FILE* to) {
 int main(int argc, char** argv) {
   using namespace velt::drive;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "help") {
+  if (!args.empty() && args[0] == "--version") return std::puts(kVersion), kExitOk;
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     print_usage(args.empty() ? stderr : stdout);
     return args.empty() ? kExitUsage : kExitOk;
   }
-  for (const auto& sub : kSubcommands)
-    if (args[0] == sub.name) return sub.run(std::span(args).subspan(1));
+  for (const auto& sub : kSubcommands) {
+    if (args[0] != sub.name) continue;
+    for (auto& arg : args)
+      if (arg == "-h") arg = "--help";  // the short form every subcommand takes
+    return sub.run(std::span(args).subspan(1));
+  }
   std::fprintf(stderr, "velt-drive: unknown command \"%s\"\n", args[0].c_str());
   print_usage(stderr);
   return kExitUsage;

@@ -10,15 +10,17 @@ namespace velt::drive {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velt-drive params PLUGIN[#UID] [--search TEXT] [--set PARAM=TEXT]... [--engine PATH]\n"
+    "usage: velt-drive params PLUGIN[#UID] [--search TEXT] [--set PARAM=TEXT]... [--json] [--engine PATH]\n"
     "  --search  only the parameters whose name matches TEXT\n"
     "  --set     first set a parameter (by id or name) from the text the plug-in reads, e.g. Threshold=-20\n"
+    "  --json    one JSON object: the plug-in's name and its parameters as the engine lists them\n"
     "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
 
 const OptionSpec kOptions[] = {
     {"search", OptionSpec::Kind::Value},
     {"set", OptionSpec::Kind::Repeated},
     {"engine", OptionSpec::Kind::Value},
+    {"json", OptionSpec::Kind::Flag},
     {"help", OptionSpec::Kind::Flag},
 };
 
@@ -57,9 +59,15 @@ int run_params(std::span<const std::string> arg_list) {
   auto listed = session->list_params(1, args->value("search").value_or(""));
   if (!listed) return fail("params", listed.error());
 
-  std::printf("%s  (%s)\n", session->slots()[0].name.c_str(), args->positional()[0].c_str());
-  for (const auto& p : (*listed)["parameters"]) print_parameter(p);
-  if (listed->contains("more")) std::printf("  ... and %d more (narrow with --search)\n", (*listed)["more"].get<int>());
+  if (args->flag("json")) {
+    Json out = {{"plugin", session->slots()[0].name}, {"parameters", (*listed)["parameters"]}};
+    if (listed->contains("more")) out["more"] = (*listed)["more"];
+    std::printf("%s\n", out.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+  } else {
+    std::printf("%s  (%s)\n", session->slots()[0].name.c_str(), args->positional()[0].c_str());
+    for (const auto& p : (*listed)["parameters"]) print_parameter(p);
+    if (listed->contains("more")) std::printf("  ... and %d more (narrow with --search)\n", (*listed)["more"].get<int>());
+  }
   if (auto closed = session->close(); !closed) return fail("params", closed.error());
   return kExitOk;
 }

@@ -3,33 +3,35 @@
 
 #include "chain_session.h"
 #include "command_line.h"
+#include "state_file.h"
 #include "subcommands.h"
 
 namespace velt::drive {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velt-drive presets list PLUGIN[#UID] [--engine PATH]\n"
+    "usage: velt-drive presets list PLUGIN[#UID] [--json] [--engine PATH]\n"
     "       velt-drive presets load PLUGIN[#UID] PRESET_ID [--engine PATH]\n"
-    "  list      the plug-in's presets: id, then folder/name; ids are written with JSON string escapes\n"
-    "            (a line feed as \\n) and load takes them the same way\n"
+    "  list      the plug-in's presets: id, then folder/name, written with JSON string escapes (a line\n"
+    "            feed as \\n); load takes ids the same way. --json: one JSON object instead\n"
     "  load      load one by its id and print the engine's answer (velt-drive state save --preset keeps the result)\n"
     "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
 
 const OptionSpec kOptions[] = {
     {"engine", OptionSpec::Kind::Value},
+    {"json", OptionSpec::Kind::Flag},
     {"help", OptionSpec::Kind::Flag},
 };
 
 int usage(const std::string& message) { return fail("presets", message + "\n" + kUsage, kExitUsage); }
 
-// A preset id as one printable word: its JSON string form without the quotes.
-std::string escaped_id(const std::string& id) {
-  std::string text = Json(id).dump(-1, ' ', false, Json::error_handler_t::replace);
-  return text.substr(1, text.size() - 2);
-}
 
 }  // namespace
+
+std::string escaped_text(const std::string& text) {
+  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 std::optional<std::string> unescaped_preset_id(const std::string& text) {
   Json id = Json::parse("\"" + text + "\"", nullptr, /*allow_exceptions=*/false);
@@ -43,8 +45,8 @@ void print_presets(const Json& presets) {
   if (presets.empty()) std::printf("  (no presets)\n");
   for (const auto& p : presets) {
     const std::string folder = p.value("folder", "");
-    std::printf("  %s\t%s%s%s\n", escaped_id(p.value("id", "")).c_str(), folder.c_str(), folder.empty() ? "" : "/",
-                p.value("name", "").c_str());
+    std::printf("  %s\t%s%s%s\n", escaped_text(p.value("id", "")).c_str(), escaped_text(folder).c_str(), folder.empty() ? "" : "/",
+                escaped_text(p.value("name", "")).c_str());
   }
 }
 
@@ -73,9 +75,15 @@ int run_presets(std::span<const std::string> arg_list) {
   if (list) {
     auto listed = session->list_presets(1);
     if (!listed) return fail("presets", listed.error());
-    std::printf("%s  (%s)\n", session->slots()[0].name.c_str(), positional[1].c_str());
-    print_presets(listed->value("presets", Json::array()));
+    if (args->flag("json")) {
+      std::printf("%s\n", Json({{"plugin", session->slots()[0].name}, {"presets", listed->value("presets", Json::array())}})
+                               .dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    } else {
+      std::printf("%s  (%s)\n", escaped_text(session->slots()[0].name).c_str(), positional[1].c_str());
+      print_presets(listed->value("presets", Json::array()));
+    }
   } else {
+    if (auto belongs = check_preset_belongs(*preset_id, session->slots()[0]); !belongs) return fail("presets", belongs.error());
     auto loaded = session->load_preset(1, *preset_id);
     if (!loaded) return fail("presets", "preset " + positional[2] + ": " + loaded.error());
     std::printf("%s\n", loaded->dump().c_str());

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "chain_session.h"
-#include "chunk_file.h"
+#include "state_file.h"
 #include "command_line.h"
 #include "settings.h"
 #include "subcommands.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velt-drive state save PLUGIN[#UID] --out FILE [--preset ID] [--set PARAM=TEXT]... [--engine PATH]\n"
-    "  --out     where the state goes: the plug-in's chunks as a JSON array of {\"id\", \"b64\"} objects\n"
+    "  --out     where the state goes: the plug-in's identity (format, uid, name) and its chunks, as JSON\n"
     "  --preset  first load one of the plug-in's presets (its id as velt-drive presets list writes it)\n"
     "  --set     then set a parameter (by id or name) from the text the plug-in reads, e.g. Threshold=-20\n"
     "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
@@ -54,6 +54,7 @@ int run_state(std::span<const std::string> arg_list) {
   if (!session) return fail("state", session.error());
 
   if (args->value("preset")) {
+    if (auto belongs = check_preset_belongs(*preset_id, session->slots()[0]); !belongs) return fail("state", belongs.error());
     auto loaded = session->load_preset(1, *preset_id);
     if (!loaded) return fail("state", "preset " + *args->value("preset") + ": " + loaded.error());
   }
@@ -63,7 +64,8 @@ int run_state(std::span<const std::string> arg_list) {
 
   auto chunks = session->get_state(1);
   if (!chunks) return fail("state", chunks.error());
-  if (auto written = write_chunk_file(*out, *chunks); !written) return fail("state", written.error());
+  const StateFile state{session->slots()[0].identity(), *chunks};
+  if (auto written = write_state_file(*out, state); !written) return fail("state", written.error());
   std::printf("saved:   %zu chunk(s) of %s to %s\n", chunks->size(), session->slots()[0].name.c_str(), out->c_str());
   if (auto closed = session->close(); !closed) return fail("state", closed.error());
   return kExitOk;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "level_meter.h"
+
 namespace velt::drive {
 
 struct StereoAudio {
@@ -20,8 +22,8 @@ struct StereoAudio {
   }
 };
 
-// Reads a sound file libsndfile understands. Mono is copied to both channels; beyond two channels
-// only the first two are kept.
+// Reads a whole sound file libsndfile understands (for tests and benchmarks; render streams its input).
+// Mono is copied to both channels; beyond two channels only the first two are kept.
 std::expected<StereoAudio, std::string> read_audio_file(const std::string& path);
 // Writes a stereo WAV file of 32-bit floats.
 std::expected<void, std::string> write_wav_file(const std::string& path, const StereoAudio& audio);
@@ -30,12 +32,7 @@ std::expected<void, std::string> write_wav_file(const std::string& path, const S
 // with a loud burst of noise and tone in the second half of every second. Always the same samples.
 StereoAudio generated_test_signal(std::uint32_t rate, double seconds);
 
-struct Levels {
-  double peak_dbfs;  // -inf for silence
-  double rms_dbfs;
-};
 // Peak and RMS over both channels together, in dB relative to full scale (1.0).
 Levels measure_levels(const StereoAudio& audio);
-std::string describe_levels(const Levels& levels);
 
 }  // namespace velt::drive

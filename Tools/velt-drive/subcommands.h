@@ -17,6 +17,8 @@ int run_presets(std::span<const std::string> args);
 int run_scan(std::span<const std::string> args);
 int run_edit(std::span<const std::string> args);
 
+// A preset id, folder or name as one printable word: its JSON string form without the quotes.
+std::string escaped_text(const std::string& text);
 // A preset id as presets list writes it (JSON string escapes, no quotes) back to the id itself.
 std::optional<std::string> unescaped_preset_id(const std::string& text);
 

@@ -1,0 +1,130 @@
+// Where render's output lies in time against its input, with real zam plug-ins: look-ahead plug-ins'
+// delay compensated (and a latency that changes while rendering, with a test plug-in that really
+// delays by what it reports), and the chain's tail rendered after the input instead of cut off.
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "run_program.h"
+#include "scratch_dir_test.h"
+#include "sound_fixture.h"
+#include "stereo_audio.h"
+
+namespace velt::drive {
+namespace {
+
+using testing::loudest_frame;
+
+const std::string kDrive = VELT_DRIVE_PROGRAM;
+const std::string kTestPlugins = std::string(VELT_TEST_PLUGIN_DIR) + "/";
+const std::string kZam = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/";
+constexpr std::uint32_t kRate = 48000;
+
+class RenderTimeline : public testing::ScratchDirTest {
+ protected:
+  // Renders in.wav to out.wav with `args`; the output read back.
+  StereoAudio render(std::vector<std::string> args, std::string* report = nullptr) const {
+    args.insert(args.begin(), {"render", "--in", path("in.wav"), "--out", path("out.wav")});
+    auto result = run_in_scratch(kDrive, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (report) *report = result.out;
+    auto audio = read_audio_file(path("out.wav"));
+    EXPECT_TRUE(audio) << (audio ? "" : audio.error());
+    return audio ? *audio : StereoAudio{};
+  }
+  // in.wav: `seconds` of silence with an impulse of 0.5 at each of `frames`.
+  void write_impulses(double seconds, std::vector<std::size_t> frames) const {
+    ASSERT_TRUE(testing::write_sound(path("in.wav"), 2, kRate, static_cast<std::size_t>(seconds * kRate),
+                                     [&](std::size_t f, int) {
+                                       return std::find(frames.begin(), frames.end(), f) != frames.end() ? 0.5f : 0.0f;
+                                     }));
+  }
+};
+
+float peak_from(const StereoAudio& audio, std::size_t from) {
+  float peak = 0;
+  for (std::size_t f = from; f < audio.frames(); ++f) peak = std::max({peak, std::fabs(audio.left[f]), std::fabs(audio.right[f])});
+  return peak;
+}
+
+TEST_F(RenderTimeline, LookAheadPluginsComeOutAlignedWithTheInput) {
+  write_impulses(2.0, {48000});
+  const std::string maxim = kZam + "ZaMaximX2.clap";
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t impulse_at;
+  };
+  const Case cases[] = {
+      {{"--plugin", maxim}, 48000},
+      {{"--plugin", maxim, "--plugin", maxim}, 48000},
+      {{"--plugin", maxim, "--plugin", maxim, "--period", "96"}, 48000},
+      {{"--plugin", maxim, "--realtime", "--tail", "0"}, 48000},
+      // Each ZaMaximX2 looks ahead 10 ms: 480 frames.
+      {{"--plugin", maxim, "--no-latency-compensation"}, 48480},
+      {{"--plugin", maxim, "--plugin", maxim, "--no-latency-compensation"}, 48960},
+      // The latency rises from 240 to 720 frames once processing starts.
+      {{"--plugin", kTestPlugins + "latency_switch.clap"}, 48000},
+      {{"--plugin", kTestPlugins + "latency_switch.clap", "--plugin", maxim}, 48000},
+  };
+  for (const auto& c : cases) {
+    std::string report;
+    const StereoAudio out = render(c.args, &report);
+    EXPECT_EQ(loudest_frame(out), c.impulse_at) << ::testing::PrintToString(c.args) << "\n" << report;
+  }
+}
+
+TEST_F(RenderTimeline, TheLastLookAheadFramesAreKept) {
+  // An impulse 5 ms before the end: a chain that delays by 20 ms used to push it out of the file.
+  const std::size_t frames = kRate;
+  write_impulses(1.0, {frames - 240});
+  std::string report;
+  const StereoAudio out = render({"--plugin", kZam + "ZaMaximX2.clap", "--plugin", kZam + "ZaMaximX2.clap"}, &report);
+  EXPECT_EQ(out.frames(), frames) << report;
+  EXPECT_EQ(loudest_frame(out), frames - 240);
+  EXPECT_GT(peak_from(out, frames - 300), 0.1f);
+  EXPECT_NE(report.find("latency: 960 frames"), std::string::npos) << report;
+}
+
+TEST_F(RenderTimeline, AReverbsTailIsRenderedUntilItFadesOut) {
+  // A loud burst in the last 50 ms of one second, through a reverb.
+  const std::size_t frames = kRate;
+  ASSERT_TRUE(testing::write_sound(path("in.wav"), 2, kRate, frames, [&](std::size_t f, int) {
+    return f >= frames - 2400 ? 0.5f * std::sin(0.05f * static_cast<float>(f)) : 0.0f;
+  }));
+  std::string report;
+  const StereoAudio out = render({"--plugin", kZam + "ZamVerb.clap"}, &report);
+  ASSERT_GT(out.frames(), frames + kRate / 4) << report;
+  EXPECT_LT(out.frames(), frames + 30 * kRate) << report;
+  // It ends where it has died away: the last 10 ms stay below -80 dBFS.
+  EXPECT_LT(peak_from(out, out.frames() - 480), 1e-4f) << report;
+  EXPECT_NE(report.find("until the output stayed below -90 dBFS for 100 ms"), std::string::npos) << report;
+
+  // A fixed tail is exactly that long, and a cut while the reverb still rings is said to be one.
+  const StereoAudio fixed = render({"--plugin", kZam + "ZamVerb.clap", "--tail", "0.25"}, &report);
+  EXPECT_EQ(fixed.frames(), frames + kRate / 4);
+  EXPECT_NE(report.find("cut, not faded"), std::string::npos) << report;
+  EXPECT_EQ(render({"--plugin", kZam + "ZamVerb.clap", "--tail", "0"}).frames(), frames);
+}
+
+TEST_F(RenderTimeline, TheSummaryComesAsJson) {
+  write_impulses(0.5, {1000});
+  auto result = run_in_scratch(kDrive, {"render", "--in", path("in.wav"), "--out", path("out.wav"), "--json",
+                                        "--plugin", kZam + "ZaMaximX2.clap"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Json summary = Json::parse(result.out, nullptr, false);
+  ASSERT_TRUE(summary.is_object()) << result.out;
+  EXPECT_EQ(summary["latency"]["frames"], 480);
+  EXPECT_EQ(summary["latency"]["compensated"], true);
+  EXPECT_EQ(summary["input"]["frames"], kRate / 2);
+  EXPECT_EQ(summary["output"]["frames"], kRate / 2);
+  EXPECT_EQ(summary["tail"]["mode"], "auto");
+  EXPECT_EQ(summary["periods"]["frames"], 4096);
+  EXPECT_TRUE(summary["output"]["peakDbfs"].is_number());
+  EXPECT_TRUE(summary["time"]["seconds"].is_number());
+  EXPECT_EQ(summary["chain"][0]["name"], "ZaMaximX2");
+}
+
+}  // namespace
+}  // namespace velt::drive

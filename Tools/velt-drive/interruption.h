@@ -1,0 +1,12 @@
+// SIGINT and SIGTERM while velt-drive works: the handler only notes the signal; the work in progress
+// sees it, stops, and everything is released on the way out (the shared block unlinked, the engine
+// stopped, a partial output removed).
+#pragma once
+
+namespace velt::drive {
+
+void catch_interruptions();
+// The signal caught so far, 0 when none.
+int interruption();
+
+}  // namespace velt::drive

@@ -1,0 +1,108 @@
+#include "render_stream.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "interruption.h"
+#include "latency_alignment.h"
+#include "progress_bar.h"
+
+namespace velt::drive {
+namespace {
+
+std::string interrupted_text(int signal_number) {
+  return std::string("interrupted by ") + (signal_number == SIGINT ? "SIGINT" : "SIGTERM") + "; no output was kept";
+}
+
+}  // namespace
+
+std::expected<StreamResult, std::string> render_stream(ChainSession& session, AudioSource& source, OutputFile& output,
+                                                       const StreamSettings& settings) {
+  const std::uint32_t period = settings.period;
+  const std::uint32_t rate = source.rate();
+  SharedBlock& block = session.block();
+  StreamResult result;
+  result.input_frames = source.frames();
+  result.latency_frames = session.latency_frames(rate);
+  LatencyAlignment alignment(settings.compensate_latency ? result.latency_frames : 0);
+
+  LevelMeter input_meter, output_meter;
+  TailGate gate(source.frames(), rate, settings.tail_seconds, [&](const float* left, const float* right, std::size_t frames) {
+    output_meter.add(left, right, frames);
+    result.output_frames += frames;
+    return output.write(left, right, frames);
+  });
+  std::vector<float> silence(period, 0.0f);
+
+  ProgressBar progress("rendering");
+  const double total_seconds = static_cast<double>(source.frames()) / rate;
+  const auto period_length = std::chrono::duration<double>(static_cast<double>(period) / rate);
+  const auto started = std::chrono::steady_clock::now();
+  std::uint64_t read_frames = 0;
+  bool input_ended = source.frames() == 0;
+
+  while (!gate.done()) {
+    if (int signal_number = interruption()) return std::unexpected(interrupted_text(signal_number));
+    float* in_left = block.input(0, 0);
+    float* in_right = block.input(0, 1);
+    std::size_t got = 0;
+    if (!input_ended) {
+      auto read = source.read(in_left, in_right, period);
+      if (!read) return std::unexpected(read.error());
+      got = *read;
+      input_meter.add(in_left, in_right, got);
+      read_frames += got;
+      input_ended = got < period;
+    }
+    std::fill(in_left + got, in_left + period, 0.0f);  // after the input: silence, for the tail
+    std::fill(in_right + got, in_right + period, 0.0f);
+
+    if (settings.realtime)
+      std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  period_length * static_cast<double>(result.periods)));
+    if (!block.run_period(period)) {
+      if (auto status = session.engine().wait_exit(Millis(0)))
+        return std::unexpected("the engine ended with status " + std::to_string(*status) + " during period " +
+                               std::to_string(result.periods));
+      return std::unexpected("the engine did not complete period " + std::to_string(result.periods) + " within 2 s");
+    }
+    ++result.periods;
+    const std::uint32_t status = block.status();
+    if (status & 2) return std::unexpected(session.process_failure(result.periods, status));
+    if (status & 1) ++result.lock_busy;
+    if (status & 4) ++result.silenced_non_finite;
+
+    if (!session.poll_events().empty()) return std::unexpected(session.process_failure(result.periods, status));
+    if (settings.compensate_latency) {
+      const std::uint64_t latency = session.latency_frames(rate);
+      if (latency != alignment.latency()) {
+        result.latency_changes.push_back({static_cast<double>(read_frames) / rate, alignment.latency(), latency});
+        alignment.change_to(latency);
+      }
+    }
+    for (std::uint64_t insert = alignment.take_silence(); insert > 0 && !gate.done();) {
+      const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(insert, period));
+      if (auto taken = gate.take(silence.data(), silence.data(), frames); !taken) return std::unexpected(taken.error());
+      insert -= frames;
+    }
+    const std::size_t drop = alignment.take_drop(period);
+    if (drop < period && !gate.done()) {
+      if (auto taken = gate.take(block.output(0) + drop, block.output(1) + drop, period - drop); !taken)
+        return std::unexpected(taken.error());
+    }
+    if (read_frames < source.frames() || !input_ended)
+      progress.update(static_cast<double>(read_frames) / rate, total_seconds);
+    else
+      progress.tail(static_cast<double>(gate.position()) / rate - total_seconds);
+  }
+  result.tail = gate.report();
+  result.input_levels = input_meter.levels();
+  result.output_levels = output_meter.levels();
+  result.seconds_taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return result;
+}
+
+}  // namespace velt::drive
