@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_id(value, key);
     read_u32(value, key);
     read_integer(value, key);
-    text_or_empty(read_string(value, key));
+    wire_text(read_string(value, key));
     read_flag(value, key);
     echoed(value, key, Json()).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
