@@ -92,7 +92,7 @@ TEST_F(ZamEditors, OpenCloseCyclesKeepMemoryAndWindowsSteadyWhileAudioFlows) {
   ASSERT_TRUE(noEngineWindow());
   const long rss_at_start = resident_kb(engine->pid());
   // A plug-in or the toolkit may make one hidden window of its own along the way: the window count
-  // is taken once ten cycles have run, and forty more may not add to it.
+  // is taken once ten cycles have run, and forty more may not add to it beyond such a window.
   std::size_t windows_at_start = 0;
   for (int round = 0; round < 50; ++round) {
     if (round == 10) windows_at_start = x11.window_count();
@@ -102,7 +102,9 @@ TEST_F(ZamEditors, OpenCloseCyclesKeepMemoryAndWindowsSteadyWhileAudioFlows) {
   }
   EXPECT_GT(periods, 0);
   EXPECT_TRUE(noEngineWindow());
-  EXPECT_TRUE(eventually([&] { return x11.window_count() <= windows_at_start; }))
+  // A plug-in's own hidden helper window may come and go with its timers, so one window of slack is
+  // allowed; a window leaked per cycle would show as forty.
+  EXPECT_TRUE(eventually([&] { return x11.window_count() <= windows_at_start + 1; }))
       << x11.window_count() << " windows, " << windows_at_start << " after ten cycles";
   const long rss_at_end = resident_kb(engine->pid());
   // Within noise: a leak of a window's worth per cycle (100 windows) would be far above this.
