@@ -14,7 +14,12 @@ dir=${FUZZ_BUILD:-build-fuzz}
 
 # Optimised with line tables, under AddressSanitizer and UndefinedBehaviorSanitizer; only the
 # libraries the targets link are built.
-cmake -S . -B "$dir" -G Ninja -DVELT_FUZZ=ON -DVELT_SANITIZE=ON -DVELT_TESTS=OFF -DVELT_BENCHMARKS=OFF \
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DVELT_FUZZ=ON -DVELT_SANITIZE=ON -DVELT_TESTS=OFF -DVELT_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build "$dir" --target velt_fuzzers -- -j "$jobs"

@@ -62,7 +62,7 @@ build_and_test "tests under ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug -DVE
 # plug-ins it loads are built.
 echo "=== race test under ThreadSanitizer (build-tsan)"
 tsan_targets=(engine_race_test velt-engine velt_test_clap_plugins vst3_test_test_effect)
-if cmake -S . -B build-tsan -G Ninja -DVELT_THREAD_SANITIZE=ON -DVELT_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+if cmake -S . -B build-tsan -G Ninja "${launcher[@]}" -DVELT_THREAD_SANITIZE=ON -DVELT_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null &&
    cmake --build build-tsan --target "${tsan_targets[@]}" -- -j "$jobs"; then
   if TSAN_OPTIONS="suppressions=$PWD/Tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
