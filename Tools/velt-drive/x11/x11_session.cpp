@@ -18,6 +18,11 @@ namespace {
 // Input needs a moment between events for the receiving toolkit to see them as separate gestures.
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
 
+// The windows looked at belong to other clients and may be destroyed between two requests; a request
+// about a window that is gone fails (its result reads as empty) instead of ending this program, as
+// Xlib's default handler would.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 // A server busy accepting other clients may refuse a connection for a moment: try a few times.
@@ -26,6 +31,7 @@ X11Session::X11Session() {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     display_ = XOpenDisplay(nullptr);
   }
+  XSetErrorHandler(ignore_x_error);
 }
 
 X11Session::~X11Session() {
