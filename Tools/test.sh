@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tests, on a fresh Debian 12 machine as root: installs what is needed, builds and runs every test,
-# then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there too;
-# then the command race test under ThreadSanitizer and every fuzz target for a short while.
+# then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there too.
+# Both builds replay the fuzz targets' seeds and regressions as tests; Tools/fuzz.sh fuzzes, and
+# Tools/race.sh runs the command race test under ThreadSanitizer.
 # Exits non-zero when anything fails.
 #   JOBS  parallel build and test jobs (default 2)
 set -euo pipefail
@@ -57,34 +58,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Line tables (-g1) are all the sanitizers need for file:line in their reports.
 build_and_test "tests under ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
-
-# Commands racing the periods, under ThreadSanitizer: only the race test, the engine and the test
-# plug-ins it loads are built.
-echo "=== race test under ThreadSanitizer (build-tsan)"
-tsan_targets=(engine_race_test velt-engine velt_test_clap_plugins vst3_test_test_effect)
-if cmake -S . -B build-tsan -G Ninja "${launcher[@]}" -DVELT_THREAD_SANITIZE=ON -DVELT_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null &&
-   cmake --build build-tsan --target "${tsan_targets[@]}" -- -j "$jobs"; then
-  if TSAN_OPTIONS="suppressions=$PWD/Tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
-       build-tsan/Tests/engine/engine_race_test; then
-    summaries+=("race test under ThreadSanitizer: passed")
-  else
-    summaries+=("race test under ThreadSanitizer: FAILED")
-    failed=1
-  fi
-else
-  summaries+=("race test under ThreadSanitizer: BUILD FAILED")
-  failed=1
-fi
-
-# Every fuzz target for a short while (Tools/fuzz.sh SECONDS runs them longer).
-echo "=== fuzz targets (build-fuzz)"
-if bash Tools/fuzz.sh "${FUZZ_SECONDS:-15}"; then
-  summaries+=("fuzz targets, ${FUZZ_SECONDS:-15} s each: clean")
-else
-  summaries+=("fuzz targets: FAILED")
-  failed=1
-fi
 
 echo
 echo "=== summary"
