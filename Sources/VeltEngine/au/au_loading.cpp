@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "au/au_impl.h"
+#include "platform/thread_role.h"
 #include "text.h"
 
 namespace mosk {
@@ -50,7 +51,7 @@ Error load_error(std::string message, std::string hint = {}) {
 
 }  // namespace
 
-AuAdapter::AuAdapter() : impl_(std::make_unique<Impl>()) {}
+AuAdapter::AuAdapter() : impl_(std::make_unique<Impl>()) { thread_role::adopt_main(); }
 
 AuAdapter::~AuAdapter() {
   editor_detach();
