@@ -107,8 +107,14 @@ TEST_F(ZamEditors, OpenCloseCyclesKeepMemoryAndWindowsSteadyWhileAudioFlows) {
   EXPECT_TRUE(eventually([&] { return x11.window_count() <= windows_at_start + 1; }))
       << x11.window_count() << " windows, " << windows_at_start << " after ten cycles";
   const long rss_at_end = resident_kb(engine->pid());
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine, so resident memory tells nothing there.
+  (void)rss_at_start;
+  (void)rss_at_end;
+#else
   // Within noise: a leak of a window's worth per cycle (100 windows) would be far above this.
   EXPECT_LT(rss_at_end - rss_at_start, 16 * 1024) << rss_at_start << " kB at the start, " << rss_at_end << " at the end";
+#endif
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ std::vector<Json> EngineTest::drainToBarrier() {
   engine->send({{"cmd", "ping"}, {"graphRevision", mark}});
   std::vector<Json> events;
   for (;;) {
-    auto event = engine->next_event();
+    // Generous: a command before the barrier may be the first editor window of a sanitizer build,
+    // which loads the toolkit and its fonts slowly.
+    auto event = engine->next_event(Millis(20000));
     if (!event) {
       ADD_FAILURE() << "the engine did not answer the barrier ping";
       return events;
