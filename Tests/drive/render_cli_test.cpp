@@ -255,14 +255,32 @@ TEST_F(RenderCli, NamesPluginsByPathsWithHashesAndAsksWhichOfABundle) {
   // PATH#UID still picks one plug-in of a bundle.
   render_ok({"--plugin", kTestPlugins + "trio.clap#velt.test.trio.second", "--seconds", "0.2"});
 
-  for (const std::string command : {"render", "params"}) {
-    std::vector<std::string> args = {command};
-    if (command == "render") args.insert(args.end(), {"--out", path("o.wav"), "--plugin"});
-    args.push_back(kTestPlugins + "trio.clap");
-    auto result = run_in_scratch(kDrive, args);
-    EXPECT_EQ(result.status, 1) << command;
-    EXPECT_NE(result.err.find("the bundle holds several plug-ins; pick one as PATH#UID"), std::string::npos) << result.err;
+  // A bundle of several plug-ins named without #UID: every command that takes a plug-in lists them.
+  const std::string trio = kTestPlugins + "trio.clap", three = kTestPlugins + "three_classes.vst3";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"render", "--out", path("o.wav"), "--plugin", kZam + "ZamCompX2.clap", "--plugin", trio},
+       {"plug-in 2 (" + trio + "): the bundle holds 3 plug-ins; name one as PATH#UID:",
+        "\n  " + trio + "#velt.test.trio.first   (Trio First)\n", "\n  " + trio + "#velt.test.trio.second   (Trio Second)\n",
+        "\n  " + trio + "#velt.test.trio.third\n"}},
+      {{"params", trio}, {"the bundle holds 3 plug-ins", trio + "#velt.test.trio.second   (Trio Second)"}},
+      {{"params", three, "--set", "Gain=1"},
+       {"the bundle holds 2 plug-ins", three + "#AB0102030405060708090A0B0C0D0E0F   (Synth Effect)",
+        three + "#7E570003000000000000000000000003   (Spatial Effect)"}},
+      {{"state", "save", trio, "--out", path("s.json")}, {"the bundle holds 3 plug-ins"}},
+      {{"presets", "list", three}, {"the bundle holds 2 plug-ins"}},
+      {{"presets", "load", trio, "x"}, {"the bundle holds 3 plug-ins"}},
+  };
+  for (const auto& c : cases) {
+    auto result = run_in_scratch(kDrive, c.args);
+    EXPECT_EQ(result.status, 1) << ::testing::PrintToString(c.args);
+    for (const auto& line : c.lines) EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n" << result.err;
   }
+  EXPECT_FALSE(fs::exists(path("o.wav")));
+  EXPECT_FALSE(fs::exists(path("s.json")));
 }
 
 TEST_F(RenderCli, ParamsComeAsJson) {

@@ -134,6 +134,47 @@ TEST_F(StateCli, SavedStateComesBackByAddSlotAndByRestoreState) {
   EXPECT_EQ(restored->engine.wait_exit(Millis(10000)), 0);
 }
 
+// A plug-in the engine cannot process (mono in and out) needs no audio to be set, saved and listed.
+TEST_F(StateCli, MonoPluginsAreSetAndSavedWithoutAudio) {
+  const std::string mono = kTestPlugins + "mono_effect.vst3";
+  auto listed = drive({"params", mono, "--set", "Gain=6", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const Json params = Json::parse(listed.out, nullptr, false);
+  EXPECT_EQ(shown_value(params, "Gain"), "6.00") << listed.out;
+  EXPECT_EQ(drive({"presets", "list", mono}).status, 0);
+
+  auto saved = drive({"state", "save", mono, "--out", path("mono.json"), "--set", "Gain=6"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  auto state = read_state_file(path("mono.json"));
+  ASSERT_TRUE(state) << state.error();
+  // A fresh engine given the state shows the setting.
+  auto engine = EngineProcess::start(default_engine_path());
+  ASSERT_TRUE(engine) << engine.error();
+  ASSERT_TRUE(engine->wait_event("ready", Millis(10000)));
+  engine->send({{"cmd", "add-slot"}, {"id", 1}, {"path", mono}, {"uid", ""}, {"route", 0}, {"source", "test"},
+                {"state", state->chunks}});
+  ASSERT_TRUE(engine->wait_event("slot-added", Millis(30000)));
+  engine->send({{"cmd", "list-params"}, {"id", 1}, {"req", 1}});
+  auto restored = engine->wait_event("params", Millis(10000));
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(shown_value(*restored, "Gain"), "6.00") << restored->dump();
+  engine->close_channel();
+  EXPECT_EQ(engine->wait_exit(Millis(10000)), 0);
+
+  // A plug-in that takes settings only with the audio it processes cannot take them: said, not saved.
+  const std::string keeper = kTestPlugins + "mono_state_keeper.clap";
+  for (const std::string command : {"params", "state"}) {
+    std::vector<std::string> args = {command, keeper, "--set", "Level=0.25"};
+    if (command == "state") args = {"state", "save", keeper, "--set", "Level=0.25", "--out", path("keeper.json")};
+    auto refused = drive(args);
+    EXPECT_EQ(refused.status, 1) << command;
+    EXPECT_NE(refused.err.find("set Level: this plug-in takes settings only while it processes audio"), std::string::npos)
+        << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(path("keeper.json")));
+  EXPECT_EQ(drive({"state", "save", keeper, "--out", path("keeper.json")}).status, 0);
+}
+
 TEST_F(StateCli, PresetsAreListedAndLoadedByTheIdsListShows) {
   const std::string provider = kTestPlugins + "preset_provider.clap";
   auto listed = drive({"presets", "list", provider});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "bundle_listing.h"
 #include "interruption.h"
 #include "plugin_scan.h"
 
@@ -14,6 +15,7 @@ namespace {
 const Millis kStartTimeout(10000);
 const Millis kCommandTimeout(30000);  // loading a plug-in can take a while
 const std::string kNoInstance = "No plugin instance is loaded.";
+const std::string kNotStereo = "plugin is not 2-in/2-out";
 
 }  // namespace
 
@@ -28,7 +30,7 @@ PluginRef parse_plugin_ref(const std::string& text) {
 std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig& config) {
   auto engine = EngineProcess::start(config.engine_path);
   if (!engine) return std::unexpected(engine.error());
-  ChainSession session(std::move(*engine));
+  ChainSession session(std::move(*engine), config.engine_path);
   if (auto ready = session.answer("ready", "", kStartTimeout); !ready) return std::unexpected(ready.error());
   // Plug-ins named by their scanned name become PATH#UID through a scan of this engine.
   std::vector<PluginRef> plugins = config.plugins;
@@ -42,17 +44,41 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
       plugin = *found;
     }
   }
-  if (config.prepare) {
+  if (config.prepare && !config.audio_optional) {
     if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
   }
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     if (auto added = session.add_slot(static_cast<int>(i) + 1, plugins[i]); !added)
       return std::unexpected(added.error());
   }
+  if (config.prepare && config.audio_optional) {
+    if (auto prepared = session.prepare_if_stereo(config); !prepared) return std::unexpected(prepared.error());
+  }
   return session;
 }
 
-std::expected<void, std::string> ChainSession::prepare(const SessionConfig& config) {
+std::expected<void, std::string> ChainSession::prepare_if_stereo(const SessionConfig& config) {
+  auto prepared = prepare(config);
+  if (!prepared) return std::unexpected(prepared.error());
+  const Json failures = prepared->value("failures", Json::array());
+  if (failures.empty()) return {};
+  for (const Json& failure : failures) {
+    const std::string message = failure.value("message", "");
+    if (!message.starts_with(kNotStereo))
+      return std::unexpected("plug-in " + std::to_string(failure.value("slot", 0)) + ": " + message);
+  }
+  return unprepare();
+}
+
+std::expected<void, std::string> ChainSession::unprepare() {
+  engine_.send({{"cmd", "unprepare"}});
+  if (auto unprepared = answer("unprepared", "unprepare", kCommandTimeout); !unprepared)
+    return std::unexpected("unprepare: " + unprepared.error());
+  block_.reset();
+  return {};
+}
+
+std::expected<Json, std::string> ChainSession::prepare(const SessionConfig& config) {
   auto block = SharedBlock::create();
   if (!block) return std::unexpected(block.error());
   block_ = std::move(*block);
@@ -65,7 +91,7 @@ std::expected<void, std::string> ChainSession::prepare(const SessionConfig& conf
                 {"generation", 1}});
   auto prepared = answer("prepared", "prepare", kCommandTimeout);
   if (!prepared) return std::unexpected("prepare: " + prepared.error());
-  return {};
+  return prepared;
 }
 
 std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin) {
@@ -74,9 +100,13 @@ std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef&
   auto added = answer("slot-added", "add-slot", kCommandTimeout);
   // A bundle of several plug-ins loads without an instance when no uid picks one.
   const bool unpicked = plugin.uid.empty() && (added ? added->value("name", "").empty() : added.error() == kNoInstance);
-  if (unpicked)
-    return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path +
-                           "): the bundle holds several plug-ins; pick one as PATH#UID");
+  if (unpicked) {
+    const std::string what = "plug-in " + std::to_string(id) + " (" + plugin.path + "): ";
+    auto entries = list_bundle(engine_path_, plugin.path);
+    if (!entries || entries->size() < 2)
+      return std::unexpected(what + "the bundle holds several plug-ins; name one as PATH#UID (velt-drive scan lists them)");
+    return std::unexpected(what + several_plugins_text(plugin.path, *entries));
+  }
   if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
   slots_.push_back({id, added->value("name", ""), plugin, 0.0});
   // A live slot's latency follows at once; render lines its output up by it.
@@ -217,9 +247,7 @@ std::expected<Json, std::string> ChainSession::load_preset(int slot_id, const st
 
 std::expected<void, std::string> ChainSession::close() {
   if (block_) {
-    engine_.send({{"cmd", "unprepare"}});
-    if (auto unprepared = answer("unprepared", "unprepare", kCommandTimeout); !unprepared)
-      return std::unexpected("unprepare: " + unprepared.error());
+    if (auto unprepared = unprepare(); !unprepared) return unprepared;
   }
   engine_.close_channel();
   auto status = engine_.wait_exit(Millis(10000));

@@ -43,6 +43,10 @@ struct SessionConfig {
   std::uint32_t period = 128;
   std::vector<PluginRef> plugins;
   bool prepare = true;  // false: slots only, no shared block and no audio thread
+  // true: the slots are added first and prepared after; when the engine cannot process one of them
+  // (a plug-in that is not stereo in and out) the session goes on without audio instead of failing.
+  // For the commands that process audio only to let settings land.
+  bool audio_optional = false;
 };
 
 class ChainSession {
@@ -52,6 +56,7 @@ class ChainSession {
   ChainSession& operator=(ChainSession&&) = default;
 
   EngineProcess& engine() { return engine_; }
+  bool prepared() const { return block_.has_value(); }
   SharedBlock& block() { return *block_; }  // only when prepared
   const std::vector<SlotInfo>& slots() const { return slots_; }
   const SlotInfo* slot(int id) const;
@@ -87,8 +92,13 @@ class ChainSession {
   std::string process_failure(std::uint64_t period, std::uint32_t status);
 
  private:
-  ChainSession(EngineProcess engine) : engine_(std::move(engine)) {}
-  std::expected<void, std::string> prepare(const SessionConfig& config);
+  ChainSession(EngineProcess engine, std::string engine_path)
+      : engine_(std::move(engine)), engine_path_(std::move(engine_path)) {}
+  // The prepared event, whose "failures" name the slots the engine could not make live.
+  std::expected<Json, std::string> prepare(const SessionConfig& config);
+  // Prepares a chain already added; unprepares again when a plug-in cannot process stereo audio.
+  std::expected<void, std::string> prepare_if_stereo(const SessionConfig& config);
+  std::expected<void, std::string> unprepare();
   std::expected<void, std::string> add_slot(int id, const PluginRef& plugin);
   // Waits for `name`, or for the error event of `what` (or `error_event` with its message); says what
   // went wrong otherwise.
@@ -98,6 +108,7 @@ class ChainSession {
   void note_event(const Json& event, std::vector<int>* failed_slots);
 
   EngineProcess engine_;
+  std::string engine_path_;  // also runs the scan worker that lists a bundle's plug-ins
   std::optional<SharedBlock> block_;
   std::uint32_t period_ = 0;
   std::vector<SlotInfo> slots_;

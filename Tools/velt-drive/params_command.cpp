@@ -48,13 +48,15 @@ int run_params(std::span<const std::string> arg_list) {
   SessionConfig config;
   config.engine_path = args->value("engine").value_or(default_engine_path());
   config.plugins.push_back(parse_plugin_ref(args->positional()[0]));
-  // Changes reach a plug-in with the next processed period, so settings need a prepared engine.
+  // Changes reach some plug-ins only with the next processed period, so settings want a prepared
+  // engine; a plug-in the engine cannot process (mono) takes them without audio.
   config.prepare = !assignments->empty();
+  config.audio_optional = true;
   auto session = ChainSession::open(config);
   if (!session) return fail("params", session.error());
 
   if (auto set = apply_assignments(*session, 1, *assignments); !set) return fail("params", set.error());
-  if (config.prepare && !session->block().run_period(config.period))
+  if (session->prepared() && !session->block().run_period(config.period))
     return fail("params", "the engine did not complete a period");
   auto listed = session->list_params(1, args->value("search").value_or(""));
   if (!listed) return fail("params", listed.error());

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace velt::drive {
 
@@ -32,11 +33,36 @@ std::expected<std::vector<Assignment>, std::string> parse_assignments(std::span<
   return assignments;
 }
 
+namespace {
+
+// Whether the plug-in now reads the value a param-set event `set` reports; a parameter listed without
+// a value cannot tell and counts as held.
+std::expected<bool, std::string> value_held(ChainSession& session, int slot_id, const Json& set) {
+  auto listed = session.list_params(slot_id, set.value("name", ""));
+  if (!listed) return std::unexpected(listed.error());
+  for (const Json& p : listed->value("parameters", Json::array())) {
+    if (p.value("id", "") != set.value("id", "") || !p.contains("normalized")) continue;
+    return std::fabs(p.value("normalized", 0.0) - set.value("normalized", 0.0)) < 1e-3;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::expected<void, std::string> apply_assignments(ChainSession& session, int slot_id,
                                                    std::span<const Assignment> assignments) {
   for (const auto& assignment : assignments) {
     auto set = session.set_param(slot_id, assignment.param, assignment.text);
     if (!set) return std::unexpected("set " + assignment.param + ": " + set.error());
+    if (session.prepared()) continue;
+    // Without audio the value must have reached the plug-in already: some plug-ins take settings only
+    // with the audio they process.
+    auto held = value_held(session, slot_id, *set);
+    if (!held) return std::unexpected("set " + assignment.param + ": " + held.error());
+    if (!*held)
+      return std::unexpected("set " + assignment.param +
+                             ": this plug-in takes settings only while it processes audio, and the engine processes "
+                             "only plug-ins with stereo input and output");
   }
   return {};
 }

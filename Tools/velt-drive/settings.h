@@ -26,7 +26,8 @@ struct Assignment {
 // Every --set PARAM=TEXT of a command about one plug-in; the first malformed one is the error.
 std::expected<std::vector<Assignment>, std::string> parse_assignments(std::span<const std::string> texts);
 
-// Sets the values on slot `slot_id`, in order; the error names the parameter that failed.
+// Sets the values on slot `slot_id`, in order; the error names the parameter that failed. In a session
+// without audio each value is read back, since a plug-in may take settings only with processed audio.
 std::expected<void, std::string> apply_assignments(ChainSession& session, int slot_id,
                                                    std::span<const Assignment> assignments);
 

@@ -50,6 +50,7 @@ int run_state(std::span<const std::string> arg_list) {
   SessionConfig config;
   config.engine_path = args->value("engine").value_or(default_engine_path());
   config.plugins.push_back(parse_plugin_ref(positional[1]));
+  config.audio_optional = true;  // a plug-in the engine cannot process (mono) is saved without audio
   auto session = ChainSession::open(config);
   if (!session) return fail("state", session.error());
 
@@ -59,7 +60,7 @@ int run_state(std::span<const std::string> arg_list) {
     if (!loaded) return fail("state", "preset " + *args->value("preset") + ": " + loaded.error());
   }
   if (auto set = apply_assignments(*session, 1, *assignments); !set) return fail("state", set.error());
-  for (int i = 0; i < kSettlingPeriods; ++i)
+  for (int i = 0; session->prepared() && i < kSettlingPeriods; ++i)
     if (!session->block().run_period(config.period)) return fail("state", "the engine did not complete a period");
 
   auto chunks = session->get_state(1);

@@ -1,7 +1,7 @@
 // State save and load. Holds one parameter "Level" (id 0, 0..1, default 0.5) and an 8-byte tag; its
 // state is the text "VELTSTATE" followed by the level and the tag, written in several small pieces and
 // read back in small pieces. Data without that header is rejected. While "Refuse Save" (id 1) is
-// above 0.5, save fails.
+// above 0.5, save fails. Built with MONO_PORTS it has one mono input and one mono output.
 #include "simple_effects.h"
 
 namespace {
@@ -12,7 +12,12 @@ constexpr char kMagic[] = "VELTSTATE";
 
 class StateKeeper final : public PassThrough {
  public:
-  using PassThrough::PassThrough;
+  StateKeeper(const clap_host* host, const clap_plugin_descriptor* d) : PassThrough(host, d) {
+#ifdef MONO_PORTS
+    input_ports = {1};
+    output_ports = {1};
+#endif
+  }
 
   clap_process_status process(const clap_process& process) override {
     apply(process.in_events);

@@ -1,0 +1,23 @@
+// The plug-ins one bundle holds, as the engine's scan worker (velt-engine --scan-one PATH) lists them:
+// what velt-drive shows when a bundle of several plug-ins is named without #UID.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace velt::drive {
+
+struct BundleEntry {
+  std::string uid;
+  std::string name;
+};
+
+// Runs the scan worker of `engine_path` on `bundle_path` (at most 20 s) and reads its records.
+std::expected<std::vector<BundleEntry>, std::string> list_bundle(const std::string& engine_path,
+                                                                 const std::string& bundle_path);
+
+// "the bundle holds 3 plug-ins; name one as PATH#UID:" followed by one line per plug-in.
+std::string several_plugins_text(const std::string& bundle_path, const std::vector<BundleEntry>& entries);
+
+}  // namespace velt::drive
