@@ -1,9 +1,6 @@
 // Handshake round trip: the driver stores 2 and wakes, the other side completes, the driver sees 4.
 // Measured in one run, in alternating rounds, against the engine with an empty chain and against the
 // floor (bench_handshake_partner: the same handshake with no work).
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +11,7 @@
 #include "chain_session.h"
 #include "driver.h"
 #include "shim.h"
-
-extern char** environ;
+#include "spawn_process.h"
 
 namespace {
 
@@ -44,8 +40,7 @@ struct Partner {
     if (pid <= 0) return;
     std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(block->base() + block::kStateOffset)).store(9);
     velt_wake_u64(reinterpret_cast<std::uint64_t*>(block->base() + block::kStateOffset));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    wait_for_exit(pid);
   }
 };
 
@@ -57,9 +52,9 @@ int main() {
   Partner partner{-1, &*floor_block};
   std::string partner_path = BENCH_HANDSHAKE_PARTNER;
   std::string name = floor_block->name();
-  char* argv[] = {partner_path.data(), name.data(), nullptr};
-  if (::posix_spawn(&partner.pid, partner_path.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return std::fprintf(stderr, "cannot start %s\n", partner_path.c_str()), 1;
+  auto partner_pid = spawn_process(partner_path, {.arguments = {partner_path, name}});
+  if (!partner_pid) return std::fprintf(stderr, "cannot start %s: %s\n", partner_path.c_str(), partner_pid.error().c_str()), 1;
+  partner.pid = *partner_pid;
 
   drive::SessionConfig config;
   config.engine_path = drive::default_engine_path();

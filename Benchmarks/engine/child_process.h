@@ -3,18 +3,18 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shim.h"
-
-extern char** environ;
+#include "spawn_process.h"
+#include "unique_fd.h"
 
 namespace velt::bench {
 
@@ -24,21 +24,18 @@ struct ChildExit {
 };
 
 // Nothing when the program could not start or did not exit with 0.
-inline std::optional<ChildExit> run_to_exit(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
+inline std::optional<ChildExit> run_to_exit(const std::vector<std::string>& args) {
+  const UniqueFd null_output(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  SpawnOptions options;
+  options.arguments = args;
+  options.descriptors = {{null_output.get(), 1}};
   const std::uint64_t t0 = velt_now_ns();
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return std::nullopt;
+  const auto pid = spawn_process(args.at(0), options);
+  if (!pid) return std::nullopt;
   int status = 0;
   rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  while (::wait4(*pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
   const std::uint64_t t1 = velt_now_ns();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return ChildExit{t1 - t0, usage.ru_maxrss};

@@ -2,7 +2,6 @@
 // exact paths (unchanged signal, failures), real zam CLAP plug-ins for sound that is really processed.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -307,16 +306,8 @@ TEST_F(RenderCli, SignalsStopARenderAndCleanUp) {
     const std::string out = path("out.wav");
     std::vector<std::string> args = {kDrive, "render", "--seconds", "600", "--realtime", "--out", out,
                                      "--plugin", kZam + "ZamCompX2.clap"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = testing::start_program(args, dir_.string());
+    ASSERT_GT(pid, 0);
     // Wait until it renders: the shared block exists and the temporary output beside out.wav grows.
     auto temporary_growing = [&] {
       for (const auto& entry : fs::directory_iterator(dir_))

@@ -2,16 +2,15 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_process.h"
+#include "unique_fd.h"
 
 namespace velt::drive::testing {
 
@@ -28,27 +27,30 @@ inline std::string slurp(const std::string& path) {
   return text.str();
 }
 
-inline ProgramResult run_program(std::vector<std::string> args, const std::string& scratch_dir) {
-  const std::string out_path = scratch_dir + "/stdout.txt", err_path = scratch_dir + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+// Starts `args` (args[0] is the program's path) with standard input from /dev/null and standard
+// output and error into files in `scratch_dir`, named stdout.txt and stderr.txt. The process id, or
+// -1 when it could not start.
+inline pid_t start_program(const std::vector<std::string>& args, const std::string& scratch_dir) {
+  const UniqueFd in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const UniqueFd out(::open((scratch_dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  const UniqueFd err(::open((scratch_dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!in.valid() || !out.valid() || !err.valid()) return -1;
+  SpawnOptions options;
+  options.arguments = args;
+  options.descriptors = {{in.get(), 0}, {out.get(), 1}, {err.get(), 2}};
+  auto pid = spawn_process(args.at(0), options);
+  return pid ? *pid : -1;
+}
+
+inline ProgramResult run_program(const std::vector<std::string>& args, const std::string& scratch_dir) {
   ProgramResult result;
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(out_path);
-  result.err = slurp(err_path);
+  const pid_t pid = start_program(args, scratch_dir);
+  if (pid < 0) return result;
+  const std::optional<int> status = wait_for_exit(pid);
+  if (!status) return result;
+  result.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+  result.out = slurp(scratch_dir + "/stdout.txt");
+  result.err = slurp(scratch_dir + "/stderr.txt");
   return result;
 }
 
