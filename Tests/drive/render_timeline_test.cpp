@@ -97,6 +97,55 @@ TEST_F(RenderTimeline, LookAheadPluginsComeOutAlignedWithTheInput) {
   }
 }
 
+// A latency that changes in the middle of the render: the test plug-ins delay their audio by exactly
+// what they report and change it at the start of a period. A rise lines up sample for sample through
+// the change (the frames the plug-in gives twice are dropped once); after a fall by d, the d input
+// frames the plug-in skipped are silence, and every other frame lines up.
+TEST_F(RenderTimeline, ALatencyChangeInTheMiddleLinesUpFromThePeriodThatMadeIt) {
+  const std::size_t frames = kRate;
+  auto sound = [](std::size_t f, int c) {
+    const double t = static_cast<double>(f);
+    return static_cast<float>(0.4 * std::sin(0.013 * t + 0.00002 * t * t + c));
+  };
+  ASSERT_TRUE(testing::write_sound(path("in.wav"), 2, kRate, frames, sound));
+  const std::string rise = kTestPlugins + "latency_rise_later.clap", fall = kTestPlugins + "latency_fall_later.clap";
+  const std::string steady = kTestPlugins + "latency_switch.clap";  // 720 frames once processing started
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t silenced;  // frames of input the chain skipped
+  };
+  const Case cases[] = {
+      {{"--plugin", rise}, 0},
+      {{"--plugin", rise, "--period", "96"}, 0},
+      // The plug-in after the changing one moves the change later in the chain's output by its delay.
+      {{"--plugin", rise, "--plugin", steady}, 0},
+      {{"--plugin", fall}, 480},
+      {{"--plugin", steady, "--plugin", fall, "--realtime", "--period", "512"}, 480},
+  };
+  for (const auto& c : cases) {
+    std::string report;
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const StereoAudio out = render(args, &report);
+    ASSERT_EQ(out.frames(), frames) << report;
+    std::size_t first_off = frames, off = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+      const bool same = out.left[f] == sound(f, 0) && out.right[f] == sound(f, 1);
+      if (same) continue;
+      first_off = std::min(first_off, f);
+      // A skipped frame is silence, and the skipped frames lie together.
+      EXPECT_TRUE(out.left[f] == 0.0f && out.right[f] == 0.0f && f - first_off < c.silenced)
+          << ::testing::PrintToString(c.args) << " frame " << f;
+      if (++off > c.silenced + 8) break;
+    }
+    EXPECT_EQ(off, c.silenced) << ::testing::PrintToString(c.args);
+    const Json summary = Json::parse(report, nullptr, false);
+    ASSERT_EQ(summary["latency"]["changes"].size(), 1u) << report;
+    EXPECT_EQ(summary["latency"]["changes"][0]["toFrames"].get<int>() - summary["latency"]["changes"][0]["fromFrames"].get<int>(),
+              c.silenced ? -480 : 480) << report;
+  }
+}
+
 TEST_F(RenderTimeline, TheLastLookAheadFramesAreKept) {
   // An impulse 5 ms before the end: a chain that delays by 20 ms used to push it out of the file.
   const std::size_t frames = kRate;

@@ -317,6 +317,20 @@ TEST_F(Slots, ALatencyChangeReportedByThePluginSendsANewLatencyEvent) {
   EXPECT_EQ(named(eventsAfterTicks(), "latency"), std::vector<Json>{}) << "reported once";
 }
 
+TEST_F(Slots, PollLatencyReportsAChangeBeforeItsAnswer) {
+  SharedBlock block = prepareBlock(48000, 256);
+  ASSERT_EQ(exchange(add_slot(1, test_plugin("latency_reporter.clap"))).size(), 2u);
+  const Json polled = {{"event", "latency-polled"}};
+  EXPECT_EQ(exchange({{"cmd", "poll-latency"}}), std::vector<Json>{polled}) << "nothing changed yet";
+  ASSERT_TRUE(block.run_period(64));  // the plug-in raises its latency and asks for a restart
+  // Whether the tick or the poll noticed it first, the change comes before the answer, and only once.
+  engine->send({{"cmd", "poll-latency"}});
+  std::vector<Json> before;
+  ASSERT_TRUE(engine->wait_event("latency-polled", Millis(5000), &before));
+  EXPECT_EQ(named(before, "latency"), std::vector<Json>{latency(1, 1024.0 / 48000.0)});
+  EXPECT_EQ(exchange({{"cmd", "poll-latency"}}), std::vector<Json>{polled});
+}
+
 TEST_F(Slots, APluginPrintingToStandardOutputDoesNotDisturbTheEvents) {
   auto answer = exchange(add_slot(1, test_plugin("stdout_talker.clap")));
   const std::vector<Json> added = {Json{{"event", "slot-added"}, {"slot", 1}, {"name", "Stdout Talker"}}};

@@ -125,10 +125,28 @@ PluginIdentity SlotInfo::identity() const {
   return {format, plugin.uid, name};
 }
 
-std::uint64_t ChainSession::latency_frames(std::uint32_t rate) const {
-  std::uint64_t frames = 0;
-  for (const auto& s : slots_) frames += static_cast<std::uint64_t>(std::llround(s.latency_seconds * rate));
-  return frames;
+namespace {
+
+std::int64_t frames_of(const SlotInfo& slot, std::uint32_t rate) { return std::llround(slot.latency_seconds * rate); }
+
+}  // namespace
+
+std::uint64_t ChainSession::latency_frames(std::uint32_t rate, std::size_t first) const {
+  std::int64_t frames = 0;
+  for (std::size_t i = first; i < slots_.size(); ++i) frames += frames_of(slots_[i], rate);
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
+}
+
+std::expected<std::vector<ChainSession::LatencyStep>, std::string> ChainSession::poll_latency(std::uint32_t rate) {
+  std::vector<std::int64_t> before;
+  for (const auto& s : slots_) before.push_back(frames_of(s, rate));
+  engine_.send({{"cmd", "poll-latency"}});
+  if (auto polled = answer("latency-polled", "poll-latency", kCommandTimeout); !polled)
+    return std::unexpected("poll-latency: " + polled.error());
+  std::vector<LatencyStep> steps;
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (const std::int64_t now = frames_of(slots_[i], rate); now != before[i]) steps.push_back({i, now - before[i]});
+  return steps;
 }
 
 std::expected<void, std::string> ChainSession::settle() {

@@ -75,8 +75,16 @@ class ChainSession {
   // "load-preset": the preset-loaded event, or the plug-in's reason for refusing.
   std::expected<Json, std::string> load_preset(int slot_id, const std::string& preset_id);
 
-  // The whole chain's latency in frames at `rate`, as the engine last reported it.
-  std::uint64_t latency_frames(std::uint32_t rate) const;
+  // The whole chain's latency in frames at `rate`, as the engine last reported it; from the slot at
+  // `first` (an index into slots()) on, for the delay that slot's output still meets.
+  std::uint64_t latency_frames(std::uint32_t rate, std::size_t first = 0) const;
+  // "poll-latency" between two periods: the slots whose latency changed in the period completed last,
+  // with the change in frames at `rate`. A slot reported as failed on the way is marked in slots().
+  struct LatencyStep {
+    std::size_t index;  // into slots()
+    std::int64_t delta;
+  };
+  std::expected<std::vector<LatencyStep>, std::string> poll_latency(std::uint32_t rate);
   // Runs one period of silence and gives the engine's tick time to report what it changed (a
   // latency that a setting or the first processing moved), so rendering starts from the settled chain.
   std::expected<void, std::string> settle();

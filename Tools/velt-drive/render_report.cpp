@@ -102,7 +102,7 @@ void RenderReport::summary(const ChainSession& session, const RenderRequest& req
                request.stream.compensate_latency ? "compensated: the output lines up with the input"
                                                  : "not compensated (--no-latency-compensation)");
   for (const auto& c : result.latency_changes)
-    std::fprintf(to_, "         changed from %llu to %llu frames at %s; lined up again from there\n",
+    std::fprintf(to_, "         changed from %llu to %llu frames at %s; lined up through the change\n",
                  static_cast<unsigned long long>(c.from_frames), static_cast<unsigned long long>(c.to_frames),
                  seconds_text(c.at_seconds).c_str());
   std::fprintf(to_, "tail:    %s\n", tail_text(result.tail, rate).c_str());

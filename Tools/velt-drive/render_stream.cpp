@@ -28,6 +28,7 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
   result.input_frames = source.frames();
   result.latency_frames = session.latency_frames(rate);
   LatencyAlignment alignment(settings.compensate_latency ? result.latency_frames : 0);
+  std::uint64_t total_latency = result.latency_frames;
 
   LevelMeter input_meter, output_meter;
   TailGate gate(source.frames(), rate, settings.tail_seconds, [&](const float* left, const float* right, std::size_t frames) {
@@ -75,23 +76,31 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
     if (status & 1) ++result.lock_busy;
     if (status & 4) ++result.silenced_non_finite;
 
-    if (!session.poll_events().empty()) return std::unexpected(session.process_failure(result.periods, status));
     if (settings.compensate_latency) {
-      const std::uint64_t latency = session.latency_frames(rate);
-      if (latency != alignment.latency()) {
-        result.latency_changes.push_back({static_cast<double>(read_frames) / rate, alignment.latency(), latency});
-        alignment.change_to(latency);
+      // Asked after every period, so a change is placed in the period that made it.
+      auto steps = session.poll_latency(rate);
+      if (!steps) return std::unexpected(steps.error());
+      const std::uint64_t period_start = (result.periods - 1) * period;
+      for (const auto& step : *steps) {
+        const std::uint64_t shows_at = period_start + session.latency_frames(rate, step.index + 1);
+        const std::uint64_t from = total_latency;
+        total_latency = static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(from) + step.delta));
+        result.latency_changes.push_back({static_cast<double>(shows_at - std::min(shows_at, from)) / rate, from, total_latency});
+        alignment.change_at(shows_at, step.delta);
       }
     }
-    for (std::uint64_t insert = alignment.take_silence(); insert > 0 && !gate.done();) {
-      const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(insert, period));
-      if (auto taken = gate.take(silence.data(), silence.data(), frames); !taken) return std::unexpected(taken.error());
-      insert -= frames;
-    }
-    const std::size_t drop = alignment.take_drop(period);
-    if (drop < period && !gate.done()) {
-      if (auto taken = gate.take(block.output(0) + drop, block.output(1) + drop, period - drop); !taken)
-        return std::unexpected(taken.error());
+    if (!session.poll_events().empty() || std::ranges::any_of(session.slots(), &SlotInfo::failed))
+      return std::unexpected(session.process_failure(result.periods, status));
+    for (const auto& span : alignment.align(period)) {
+      for (std::uint64_t insert = span.silence; insert > 0 && !gate.done();) {
+        const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(insert, period));
+        if (auto taken = gate.take(silence.data(), silence.data(), frames); !taken) return std::unexpected(taken.error());
+        insert -= frames;
+      }
+      if (span.count > 0 && !gate.done()) {
+        if (auto taken = gate.take(block.output(0) + span.from, block.output(1) + span.from, span.count); !taken)
+          return std::unexpected(taken.error());
+      }
     }
     if (read_frames < source.frames() || !input_ended)
       progress.update(static_cast<double>(read_frames) / rate, total_seconds);

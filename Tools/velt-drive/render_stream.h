@@ -25,7 +25,7 @@ struct StreamSettings {
 };
 
 struct LatencyChange {
-  double at_seconds;  // of the input, where the change was learned
+  double at_seconds;  // of the input, where the output meets the new latency
   std::uint64_t from_frames;
   std::uint64_t to_frames;
 };

@@ -31,6 +31,7 @@ constexpr std::pair<std::string_view, Handler> kCommands[] = {
     {"set-order", cmdSetOrder},
     {"set-bypass", cmdSetBypass},
     {"set-route", cmdSetRoute},
+    {"poll-latency", cmdPollLatency},
     {"prepare", cmdPrepare},
     {"unprepare", cmdUnprepare},
     {"list-params", cmdListParams},

@@ -126,4 +126,10 @@ void cmdSetRoute(Host& host, const Json& command) {
   slot->route = route;
 }
 
+void cmdPollLatency(Host& host, const Json&) {
+  for (auto& slot : host.slots)
+    if (slot->adapter->live_latency_changed()) reportLatency(host, *slot);
+  host.channel.sendEvent({{"event", "latency-polled"}});
+}
+
 }  // namespace velt::engine

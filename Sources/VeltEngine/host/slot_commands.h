@@ -11,5 +11,8 @@ void cmdRemoveSlot(Host& host, const Json& command);
 void cmdSetOrder(Host& host, const Json& command);
 void cmdSetBypass(Host& host, const Json& command);
 void cmdSetRoute(Host& host, const Json& command);
+// Reports at once the latency changes the tick would report next, then answers latency-polled: an app
+// that waits for the answer between two periods learns in which period a plug-in changed its latency.
+void cmdPollLatency(Host& host, const Json& command);
 
 }  // namespace velt::engine

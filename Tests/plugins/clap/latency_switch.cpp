@@ -1,6 +1,7 @@
 // Delays its audio by exactly the latency it reports, as a look-ahead plug-in does: 240 frames until
 // its first process call, which raises the delay to 720 frames and asks the host for a restart, as a
-// plug-in does when its latency changes.
+// plug-in does when its latency changes. Built with SWITCH_AFTER_FRAMES=N it switches at the start of
+// the first process call after N processed frames instead, and with SWITCH_DOWN from 720 to 240.
 #include <array>
 #include <atomic>
 
@@ -10,18 +11,29 @@ namespace {
 
 using namespace testclap;
 
+#ifdef SWITCH_DOWN
+constexpr std::uint32_t kFirstLatency = 720;
+constexpr std::uint32_t kLaterLatency = 240;
+#else
 constexpr std::uint32_t kFirstLatency = 240;
 constexpr std::uint32_t kLaterLatency = 720;
+#endif
+#ifdef SWITCH_AFTER_FRAMES
+constexpr std::uint64_t kSwitchAfter = SWITCH_AFTER_FRAMES;
+#else
+constexpr std::uint64_t kSwitchAfter = 0;
+#endif
 
 class LatencySwitch final : public Plugin {
  public:
   using Plugin::Plugin;
 
   clap_process_status process(const clap_process& process) override {
-    if (latency_.load() == kFirstLatency) {
+    if (latency_.load() == kFirstLatency && (kSwitchAfter == 0 || processed_ >= kSwitchAfter)) {
       latency_.store(kLaterLatency);
       host_->request_restart(host_);
     }
+    processed_ += process.frames_count;
     const std::uint32_t delay = latency_.load();
     const clap_audio_buffer& in = process.audio_inputs[0];
     const clap_audio_buffer& out = process.audio_outputs[0];
@@ -44,6 +56,7 @@ class LatencySwitch final : public Plugin {
   static constexpr std::uint32_t kLine = 8192;
   std::array<std::array<float, kLine>, 2> lines_{};
   std::uint32_t at_ = 0;
+  std::uint64_t processed_ = 0;
 };
 
 constexpr clap_plugin_latency kLatency = {
