@@ -104,5 +104,28 @@ TEST_F(AuInEngine, AnInstrumentWithoutInputIsRefusedByAPreparedEngine) {
   EXPECT_EQ(answer[0].value("message", ""), "plugin is not 2-in/2-out (got 0/2)");
 }
 
+// A side-chain effect is 2-in/2-out to the engine whether it drops its second bus or keeps it, and its
+// output is the main input: the side chain gets silence (the component adds it to its output).
+TEST_F(AuInEngine, ASideChainEffectTakesTheMainInputAndSilenceOnItsSecondBus) {
+  SharedBlock block = prepareBlock(48000, 256);
+  fill_source(block, 0, 128, [](auto c, auto f) { return c == 0 ? 0.01f * static_cast<float>(f % 50) : -0.25f; });
+  std::int32_t id = 0;
+  for (const char* uid : {"aufx:ScDr:Velt", "aufx:ScKp:Velt", "aufx:ScDf:Velt"}) {
+    SCOPED_TRACE(uid);
+    ++id;
+    auto added = exchange({{"cmd", "add-slot"}, {"id", id}, {"path", kComponents + "SideChain.component"},
+                           {"uid", uid}, {"route", 0}});
+    ASSERT_FALSE(named(added, "slot-added").empty()) << Json(added);
+    for (int period = 0; period < 2; ++period) {
+      ASSERT_TRUE(block.run_period(128));
+      for (std::uint32_t f = 0; f < 128; ++f) {
+        ASSERT_EQ(block.output(0)[f], 0.01f * static_cast<float>(f % 50)) << f;
+        ASSERT_EQ(block.output(1)[f], -0.25f) << f;
+      }
+    }
+    exchange({{"cmd", "remove-slot"}, {"id", id}});
+  }
+}
+
 }  // namespace
 }  // namespace velt::engine_test

@@ -126,4 +126,40 @@ TEST(AuLive, LatencyChangesAreReportedOnceAndTheListenerGoesBeforeTheUnit) {
   EXPECT_EQ(live_listeners("GainDelay"), 0);
 }
 
+// The side-chain effects add their second bus to their output and fill that bus with 0.5 before they
+// pull it, so output equal to the main input shows the host gave the side chain silence.
+TEST(AuLive, ASideChainBusIsDroppedWhereTheUnitAllowsItAndOtherwiseFedSilence) {
+  struct Case {
+    const char* uid;
+    std::uint32_t buses_while_live;  // input buses the unit keeps once prepared
+  };
+  const Case cases[] = {
+      {"aufx:ScDr:Velt", 1},  // drops the side chain when asked
+      {"aufx:ScKp:Velt", 2},  // keeps it: format and input callback on both buses
+      {"aufx:ScDf:Velt", 2},  // keeps it but refuses a format and a callback on it: ignored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uid);
+    auto adapter = loaded("SideChain", c.uid);
+    EXPECT_EQ(adapter->audioInfo().input_buses, 2u);
+    const auto started = adapter->live_prepare(48000, 256);
+    ASSERT_TRUE(started.ok) << started.error.message;
+    EXPECT_EQ(started.input_channels, 2u);
+    EXPECT_EQ(started.output_channels, 2u);
+    EXPECT_EQ(adapter->audioInfo().input_buses, c.buses_while_live);
+    Stereo in, out;
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+      in.l[i] = 0.25f * static_cast<float>(i % 7) - 0.5f;
+      in.r[i] = 0.125f;
+    }
+    // Twice, so a side-chain buffer left over from the first block would show in the second.
+    for (int block = 0; block < 2; ++block) {
+      ASSERT_TRUE(adapter->live_process(in.in, out.out, kFrames, nullptr, 0));
+      EXPECT_EQ(out.l, in.l);
+      EXPECT_EQ(out.r, in.r);
+    }
+    adapter->live_stop();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "AudioUnitStandIn/AudioUnit.h"
+#include "au/au_view.h"
 #include "au_test_support.h"
 
 namespace {
@@ -127,26 +128,60 @@ TEST(AuLoading, LoadingTheSameBundleTwiceRegistersItsComponentOnce) {
   EXPECT_EQ(second->identity().uid, "aumu:Sine:Velt");
 }
 
-TEST(AuEditor, AUnitWithAViewCannotAttachItInThisBuildAndOneWithoutSaysItHasNone) {
-  auto with_view = loaded("GainDelay");
-  auto result = with_view->editor_attach(nullptr);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error.code, ExitCode::PLUGIN_LOAD_FAILED);
-  EXPECT_TRUE(result.error.message.starts_with("Cocoa UI view creation failed: ")) << result.error.message;
-  EXPECT_EQ(result.width, 0u);
+TEST(AuEditor, EveryFaultOfTheViewDescriptorFailsWithItsOwnError) {
+  struct Case {
+    const char* bundle;
+    const char* uid;
+    ExitCode code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Pair", "aufx:PrA1:Velt", ExitCode::CAPABILITY_UNSUPPORTED, "Plugin publishes no Cocoa UI."},
+      {"BadViews", "aufx:BvSh:Velt", ExitCode::CAPABILITY_UNSUPPORTED, "Plugin publishes no Cocoa UI."},
+      {"BadViews", "aufx:BvRd:Velt", ExitCode::PLUGIN_LOAD_FAILED, "Failed to read kAudioUnitProperty_CocoaUI."},
+      {"BadViews", "aufx:BvEm:Velt", ExitCode::PLUGIN_LOAD_FAILED, "The Cocoa UI descriptor was incomplete."},
+      // A view that could be made still needs a window to be made in.
+      {"GainDelay", "", ExitCode::PLUGIN_LOAD_FAILED, "Cocoa UI view creation failed: there is no editor window."},
+      {"Pair", "", ExitCode::PLUGIN_LOAD_FAILED, "No plugin instance is loaded."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bundle) + " " + c.uid);
+    auto adapter = loaded(c.bundle, c.uid);
+    const auto result = adapter->editor_attach(nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.code, c.code);
+    EXPECT_EQ(result.error.message, c.message);
+    EXPECT_EQ(result.width, 0u);
+    if (c.code == ExitCode::CAPABILITY_UNSUPPORTED) {
+      EXPECT_EQ(result.error.hint, "Check editor.availability in `mosk info <plugin>`.");
+      EXPECT_EQ(result.error.scope, mosk::ErrorScope::CAPABILITY);
+    }
+    adapter->editor_detach();  // nothing attached: harmless, twice too
+    adapter->editor_detach();
+  }
+  EXPECT_EQ(loaded("Pair", "aufx:PrA1:Velt")->editorInfo().availability, Availability::UNSUPPORTED);
+}
 
-  auto without = loaded("Pair", "aufx:PrA1:Velt");
-  result = without->editor_attach(nullptr);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error.code, ExitCode::CAPABILITY_UNSUPPORTED);
-  EXPECT_EQ(result.error.message, "Plugin publishes no Cocoa UI.");
-  EXPECT_EQ(result.error.hint, "Check editor.availability in `mosk info <plugin>`.");
-  EXPECT_EQ(result.error.scope, mosk::ErrorScope::CAPABILITY);
-
-  auto none = loaded("Pair");
-  EXPECT_EQ(none->editor_attach(nullptr).error.message, "No plugin instance is loaded.");
-  without->editor_detach();
-  without->editor_detach();
+TEST(AuEditor, TheViewFactoryTellsWhyItMadeNoView) {
+  auto adapter = loaded("GainDelay");  // keeps the component's shared object loaded
+  const std::string library = component("GainDelay") + "/Contents/MacOS/GainDelay";
+  struct Case {
+    std::string library, factory, detail;
+  };
+  const Case cases[] = {
+      {library + "\xff", "VeltGainDelayView", "bundle path is not valid UTF-8: " + library + "\xff"},
+      {library + ".missing", "VeltGainDelayView", "failed to load the Cocoa UI bundle: " + library + ".missing"},
+      {library, "VeltGain\xff", "UI factory class name is not valid UTF-8: VeltGain\xff"},
+      {library, "VeltNoSuchView", "UI factory class not found: VeltNoSuchView"},
+      // The Gain Delay's factory makes no view without a display to make it on.
+      {library, "VeltGainDelayView", "uiViewForAudioUnit:withSize: returned nil"},
+  };
+  for (const Case& c : cases) {
+    std::string detail;
+    EXPECT_EQ(mosk::gui::au_create_cocoa_view(nullptr, c.library, c.factory, nullptr, 0, 800, 600, detail), nullptr);
+    EXPECT_EQ(detail, c.detail);
+  }
+  mosk::gui::release_view(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a loaded Audio Unit adapter tells about its bundle and its instance.
 
 #include "au/au_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -61,11 +62,18 @@ void count_scope(AudioUnit unit, AudioUnitScope scope, std::uint32_t& buses, std
 
 }  // namespace
 
-bool AuAdapter::isMultiPlugin() const { return impl_->refs.size() > 1; }
+bool AuAdapter::isMultiPlugin() const {
+  thread_role::expect_main();
+  return impl_->refs.size() > 1;
+}
 
-std::vector<BundlePluginRef> AuAdapter::enumerate() const { return impl_->refs; }
+std::vector<BundlePluginRef> AuAdapter::enumerate() const {
+  thread_role::expect_main();
+  return impl_->refs;
+}
 
 PluginIdentity AuAdapter::identity() const {
+  thread_role::expect_main();
   if (impl_->selected < 0) return {};
   const au::ComponentEntry& e = impl_->entries[impl_->selected];
   PluginIdentity id;
@@ -80,6 +88,7 @@ PluginIdentity AuAdapter::identity() const {
 }
 
 AudioInfo AuAdapter::audioInfo() const {
+  thread_role::expect_main();
   AudioInfo info;
   if (impl_->instance == nullptr) return info;
   count_scope(impl_->instance, kAudioUnitScope_Input, info.input_buses, info.input_channels);
@@ -88,6 +97,7 @@ AudioInfo AuAdapter::audioInfo() const {
 }
 
 EditorInfo AuAdapter::editorInfo() const {
+  thread_role::expect_main();
   EditorInfo info;
   if (impl_->instance == nullptr) return info;
   UInt32 size = 0;
@@ -98,6 +108,7 @@ EditorInfo AuAdapter::editorInfo() const {
 }
 
 Capabilities AuAdapter::capabilities() const {
+  thread_role::expect_main();
   Capabilities caps;
   if (impl_->instance == nullptr) return caps;
   caps.editor = editorInfo().availability == Availability::SUPPORTED ? Availability::SUPPORTED : Availability::UNSUPPORTED;

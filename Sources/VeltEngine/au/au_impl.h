@@ -1,7 +1,8 @@
 // AuAdapter::Impl: everything one Audio Unit adapter owns. Private to Sources/VeltEngine/au.
 //
 // Who touches what:
-//   main thread  - bundle, entries, refs, selected, instance, live_prepare/live_stop fields
+//   main thread  - bundle, entries, refs, selected, instance, the editor view, live_prepare/live_stop
+//                  fields
 //   audio thread - live_input, live_frames, the buffer list, sample_time (between live_prepare and
 //                  live_stop; the unit's input callback runs inside live_process)
 //   any thread   - latency_changed (raised by the unit's latency listener, taken on the main thread)
@@ -50,6 +51,10 @@ struct AuAdapter::Impl {
   std::vector<BundlePluginRef> refs;
   int selected = -1;
   AudioUnit instance = nullptr;
+
+  // The editor view, while one is attached to `editor_window`.
+  gui::LiveWindow* editor_window = nullptr;
+  AudioUnitX11View* editor_view = nullptr;
 
   // Live processing.
   const float* const* live_input = nullptr;

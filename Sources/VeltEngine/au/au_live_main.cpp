@@ -3,6 +3,7 @@
 
 #include "au/au_impl.h"
 #include "au/au_live.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -58,6 +59,7 @@ std::optional<Error> configure_au_stream_layout(AudioUnit unit, std::uint32_t ra
 }
 
 LiveStartResult AuAdapter::live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) {
+  thread_role::expect_main();
   LiveStartResult result;
   Impl& impl = *impl_;
   AudioUnit unit = impl.instance;
@@ -107,6 +109,7 @@ LiveStartResult AuAdapter::live_prepare(std::uint32_t sample_rate, std::uint32_t
 }
 
 void AuAdapter::live_stop() {
+  thread_role::expect_main();
   Impl& impl = *impl_;
   if (!impl.prepared) return;
   AudioUnitRemovePropertyListenerWithUserData(impl.instance, kAudioUnitProperty_Latency, &latency_listener, &impl);
@@ -115,6 +118,7 @@ void AuAdapter::live_stop() {
 }
 
 double AuAdapter::live_latency() const {
+  thread_role::expect_main();
   if (!impl_->prepared) return 0.0;
   Float64 seconds = 0;
   UInt32 size = sizeof(seconds);
@@ -123,6 +127,9 @@ double AuAdapter::live_latency() const {
   return seconds;
 }
 
-bool AuAdapter::live_latency_changed() { return impl_->latency_changed.exchange(false); }
+bool AuAdapter::live_latency_changed() {
+  thread_role::expect_main();
+  return impl_->latency_changed.exchange(false);
+}
 
 }  // namespace mosk

@@ -6,6 +6,7 @@
 #include "shim.h"
 #include "au/au_impl.h"
 #include "au/au_live.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -34,6 +35,7 @@ OSStatus au_live_input_callback(void* context, AudioUnitRenderActionFlags*, cons
 // Real-time.
 bool AuAdapter::live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                              const LiveMidiEvent* events, std::uint32_t event_count) {
+  thread_role::expect_audio();
   Impl& impl = *impl_;
   if (!impl.prepared || impl.instance == nullptr) return false;
   for (std::uint32_t i = 0; i < event_count; ++i)

@@ -54,6 +54,7 @@ Error load_error(std::string message, std::string hint = {}) {
 AuAdapter::AuAdapter() : impl_(std::make_unique<Impl>()) { thread_role::adopt_main(); }
 
 AuAdapter::~AuAdapter() {
+  thread_role::expect_main();
   editor_detach();
   live_stop();  // the engine stops first; this keeps a forgotten stop from leaving a listener behind
 }
@@ -152,6 +153,7 @@ std::optional<Error> instantiateEntry(AuAdapter::Impl& impl, int index, const st
 }  // namespace
 
 LoadStatus AuAdapter::load(const std::string& path, const std::string& uid) {
+  thread_role::expect_main();
   LoadStatus result;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {

@@ -10,6 +10,7 @@
 #include "adapter_support/param_helpers.h"
 #include "au/au_impl.h"
 #include "text.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -158,6 +159,7 @@ std::optional<AuParam> au_param(AudioUnit unit, const std::string& id_text) {
 }  // namespace
 
 std::expected<ParameterTable, Error> AuAdapter::parameters(const ParameterQuery& query) {
+  thread_role::expect_main();
   ParameterTable table;
   AudioUnit unit = impl_->instance;
   if (unit == nullptr) return table;
@@ -204,6 +206,7 @@ std::expected<ParameterTable, Error> AuAdapter::parameters(const ParameterQuery&
 }
 
 std::expected<double, Error> AuAdapter::normalized_from_text(const std::string& id, const std::string& text) {
+  thread_role::expect_main();
   auto p = au_param(impl_->instance, id);
   if (!p) return std::unexpected(param_error("Unknown parameter."));
   std::optional<double> v = au_plain_from_text(impl_->instance, *p, text);
@@ -214,12 +217,14 @@ std::expected<double, Error> AuAdapter::normalized_from_text(const std::string& 
 }
 
 std::expected<std::string, Error> AuAdapter::text_from_normalized(const std::string& id, double normalized) {
+  thread_role::expect_main();
   auto p = au_param(impl_->instance, id);
   if (!p) return std::unexpected(param_error("Unknown parameter."));
   return value_text(impl_->instance, *p, p->plain(normalized));
 }
 
 std::optional<Error> AuAdapter::live_set_parameter(const std::string& id, double normalized) {
+  thread_role::expect_main();
   if (impl_->instance == nullptr) return param_error("No Audio Unit is loaded.");
   auto p = au_param(impl_->instance, id);
   if (!p) return param_error("Unknown parameter.");

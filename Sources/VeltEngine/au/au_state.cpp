@@ -5,6 +5,7 @@
 #include "adapter_support/preset_helpers.h"
 #include "bounded_file.h"
 #include "au/au_impl.h"
+#include "platform/thread_role.h"
 
 namespace mosk {
 
@@ -23,6 +24,7 @@ void notify_any_parameter(AudioUnit unit) {
 }  // namespace
 
 std::expected<OpaqueState, Error> AuAdapter::capture_state() {
+  thread_role::expect_main();
   if (impl_->instance == nullptr) return std::unexpected(no_unit());
   plist_t info = nullptr;
   UInt32 size = sizeof(info);
@@ -47,6 +49,7 @@ std::expected<OpaqueState, Error> AuAdapter::capture_state() {
 }
 
 std::optional<Error> AuAdapter::restore_state(const OpaqueState& state) {
+  thread_role::expect_main();
   if (impl_->instance == nullptr) return no_unit();
   const StateChunk* chunk = nullptr;
   for (const StateChunk& c : state.chunks)
@@ -68,6 +71,7 @@ std::optional<Error> AuAdapter::restore_state(const OpaqueState& state) {
 }
 
 std::vector<PresetEntry> AuAdapter::presets() {
+  thread_role::expect_main();
   std::vector<PresetEntry> factory;
   if (impl_->instance == nullptr) return factory;
   plist_t list = nullptr;
@@ -96,6 +100,7 @@ std::vector<PresetEntry> AuAdapter::presets() {
 }
 
 std::optional<Error> AuAdapter::load_preset(const std::string& preset_id) {
+  thread_role::expect_main();
   if (impl_->instance == nullptr) return no_unit();
   if (preset_id.starts_with("factory:")) {
     const AUPreset preset{std::atoi(preset_id.c_str() + 8), nullptr};

@@ -19,6 +19,7 @@ struct GuiModuleTable {
   void (*center)(LiveWindow*);
   void (*set_user_resizable)(LiveWindow*, bool);
   void (*attach_subview)(LiveWindow*, NativeView, bool);
+  void (*with_x11)(LiveWindow*, const std::function<void(void*)>&);
   void (*set_hooks)(LiveWindow*, const LiveWindowHooks&);
   void (*show)(LiveWindow*);
   bool (*closed)(LiveWindow*);

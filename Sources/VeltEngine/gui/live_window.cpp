@@ -75,6 +75,9 @@ void live_window_set_user_resizable(LiveWindow* window, bool resizable) {
 void live_window_attach_subview(LiveWindow* window, NativeView view, bool follow_frame) {
   module().attach_subview(window, view, follow_frame);
 }
+void live_window_with_x11(LiveWindow* window, const std::function<void(void* display)>& work) {
+  module().with_x11(window, work);
+}
 void live_window_set_hooks(LiveWindow* window, const LiveWindowHooks& hooks) { module().set_hooks(window, hooks); }
 void live_window_show(LiveWindow* window) { module().show(window); }
 

@@ -56,7 +56,14 @@ void live_window_resize_content(LiveWindow* window, double width, double height)
 void live_window_content_size(LiveWindow* window, double* width, double* height);
 void live_window_center(LiveWindow* window);
 void live_window_set_user_resizable(LiveWindow* window, bool resizable);
+// Embeds a plug-in's own X11 window in the editor area and sizes the window to it (when it is larger
+// than 1 x 1). With `follow_frame` the window follows every later size the plug-in gives its window, and
+// the plug-in's window is sized with the editor area. A view of 0 forgets the embedded window (its
+// owner destroys it afterwards).
 void live_window_attach_subview(LiveWindow* window, NativeView view, bool follow_frame);
+// Runs `work` with the X11 connection the window lives on (a Display*), for plug-in views made over
+// the engine's own connection. X errors the work causes are reported on standard error and ignored.
+void live_window_with_x11(LiveWindow* window, const std::function<void(void* display)>& work);
 void live_window_set_hooks(LiveWindow* window, const LiveWindowHooks& hooks);
 void live_window_show(LiveWindow* window);
 bool live_window_closed(LiveWindow* window);

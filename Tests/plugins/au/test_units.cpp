@@ -6,9 +6,14 @@
 //                   its own output buffers), no editor view
 //   UNITS_SYNTH     Synth.component: an instrument without input bus that plays a sine from MIDI
 //   UNITS_OPEN_FAILS OpenFails.component: a component whose instance cannot be opened
+//   UNITS_BAD_VIEWS  BadViews.component: Gain Delays whose editor views cannot be made, one fault each
+//   UNITS_SIDE_CHAIN SideChain.component: effects with a second (side-chain) input bus that they add to
+//                   their output: one drops the bus when asked, one keeps it, one keeps it but takes no
+//                   format or input callback on it
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -205,6 +210,18 @@ class TableUnit : public Unit {
 
 // ---- The gain and delay effect --------------------------------------------------------------------
 
+// What the Gain Delay's view property says: nothing, a view that draws, or a fault.
+enum class View {
+  kNone,            // no view property
+  kDrawn,           // VeltGainDelayView, a window that draws
+  kShort,           // a property smaller than a descriptor
+  kUnreadable,      // the size is there, reading fails
+  kEmptyFactory,    // the factory name is empty
+  kMissingLibrary,  // the shared object does not exist
+  kMissingFactory,  // no such function in the shared object
+  kNullView,        // the factory makes no view
+};
+
 enum : AudioUnitParameterID { kGain = 0, kDelay = 1, kMode = 2, kQuality = 3, kMeter = 4, kMix = 5, kCutoff = 6, kPan = 7, kFlat = 12 };
 
 std::vector<ParamSpec> gain_delay_params() {
@@ -233,8 +250,8 @@ constexpr std::array<const char*, 4> kModeNames{"Off", "Low", "Mid", "High"};
 
 class GainDelay final : public TableUnit {
  public:
-  GainDelay(OSType type, OSType subtype, bool editor, bool own_buffers)
-      : TableUnit(gain_delay_params(), 1), type_(type), subtype_(subtype), editor_(editor), own_buffers_(own_buffers) {
+  GainDelay(OSType type, OSType subtype, View view, bool own_buffers)
+      : TableUnit(gain_delay_params(), 1), type_(type), subtype_(subtype), view_(view), own_buffers_(own_buffers) {
     setGain(0);
   }
   ~GainDelay() override {
@@ -279,7 +296,9 @@ class GainDelay final : public TableUnit {
       case kAudioUnitProperty_ParameterStringFromValue: return info<AudioUnitParameterStringFromValue>(size, writable, false);
       case kAudioUnitProperty_ParameterValueFromString: return info<AudioUnitParameterValueFromString>(size, writable, false);
       case kAudioUnitProperty_CocoaUI:
-        return editor_ ? info<AudioUnitCocoaViewInfo>(size, writable, false) : kAudioUnitErr_InvalidProperty;
+        if (view_ == View::kNone) return kAudioUnitErr_InvalidProperty;
+        if (view_ == View::kShort) return info<plist_t>(size, writable, false);
+        return info<AudioUnitCocoaViewInfo>(size, writable, false);
       default: return TableUnit::propertyInfo(id, scope, el, size, writable);
     }
   }
@@ -330,11 +349,17 @@ class GainDelay final : public TableUnit {
         return noErr;
       }
       case kAudioUnitProperty_CocoaUI: {
-        if (!editor_) return kAudioUnitErr_InvalidProperty;
+        if (view_ == View::kNone || view_ == View::kShort) return kAudioUnitErr_InvalidProperty;
+        if (view_ == View::kUnreadable) return kAudioUnitErr_CannotDoInCurrentContext;
         Dl_info self{};
         dladdr(reinterpret_cast<void*>(&velt_test_au_live_listeners), &self);
-        AudioUnitCocoaViewInfo view{plist_new_string(self.dli_fname ? self.dli_fname : ""),
-                                    {plist_new_string("VeltGainDelayView")}};
+        std::string library = self.dli_fname ? self.dli_fname : "";
+        const char* factory = "VeltGainDelayView";
+        if (view_ == View::kEmptyFactory) factory = "";
+        if (view_ == View::kMissingLibrary) library += ".missing";
+        if (view_ == View::kMissingFactory) factory = "VeltNoSuchView";
+        if (view_ == View::kNullView) factory = "VeltNullView";
+        AudioUnitCocoaViewInfo view{plist_new_string(library.c_str()), {plist_new_string(factory)}};
         return put(data, size, view);
       }
       default: return TableUnit::getProperty(id, scope, el, data, size);
@@ -453,7 +478,8 @@ class GainDelay final : public TableUnit {
   }
 
   OSType type_, subtype_;
-  bool editor_, own_buffers_;
+  View view_;
+  bool own_buffers_;
   AUParameterListenerRef listener_ = nullptr;
   std::atomic<float> gain_{1.0f};
   float announced_delay_ = 0;
@@ -496,6 +522,89 @@ class Synth final : public TableUnit {
   double phase_ = 0, step_ = 0;
 };
 
+// ---- Effects with a side-chain bus ---------------------------------------------------------------
+
+// The main input plus the side-chain input, per channel. The side-chain buffer is filled with 0.5
+// before each pull, so output equal to the main input proves the host wrote silence into it.
+class SideChain final : public TableUnit {
+ public:
+  enum Kind { kDropsBus, kKeepsBus, kKeepsBusDeaf };
+  explicit SideChain(Kind kind) : TableUnit({}, 2), kind_(kind) { side_format_ = format_; }
+
+  OSStatus initialize() override {
+    for (auto* buffers : {&main_, &side_}) buffers->assign(2, std::vector<float>(max_frames_));
+    return TableUnit::initialize();
+  }
+
+  OSStatus getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, void* data,
+                       UInt32* size) override {
+    if (id == kAudioUnitProperty_StreamFormat && scope == kAudioUnitScope_Input && el == 1 && input_buses_ == 2)
+      return put(data, size, side_format_);
+    return TableUnit::getProperty(id, scope, el, data, size);
+  }
+
+  OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, const void* data,
+                       UInt32 size) override {
+    const bool side_bus = scope == kAudioUnitScope_Input && el == 1 && input_buses_ == 2;
+    if (id == kAudioUnitProperty_ElementCount && scope == kAudioUnitScope_Input) {
+      if (kind_ != kDropsBus || initialized_) return kAudioUnitErr_PropertyNotWritable;
+      if (size < sizeof(UInt32) || *static_cast<const UInt32*>(data) != 1) return kAudioUnitErr_InvalidPropertyValue;
+      input_buses_ = 1;
+      return noErr;
+    }
+    if (id == kAudioUnitProperty_StreamFormat && side_bus) {
+      if (kind_ == kKeepsBusDeaf) return kAudioUnitErr_FormatNotSupported;
+      if (size < sizeof(AudioStreamBasicDescription)) return kAudio_ParamError;
+      if (!is_stereo_float(*static_cast<const AudioStreamBasicDescription*>(data))) return kAudioUnitErr_FormatNotSupported;
+      side_format_ = *static_cast<const AudioStreamBasicDescription*>(data);
+      return noErr;
+    }
+    if (id == kAudioUnitProperty_SetRenderCallback && side_bus) {
+      if (kind_ == kKeepsBusDeaf) return kAudioUnitErr_InvalidProperty;
+      if (size < sizeof(AURenderCallbackStruct)) return kAudio_ParamError;
+      side_input_ = *static_cast<const AURenderCallbackStruct*>(data);
+      return noErr;
+    }
+    return TableUnit::setProperty(id, scope, el, data, size);
+  }
+
+  // Real-time.
+  OSStatus render(AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, UInt32 bus, UInt32 frames,
+                  AudioBufferList* io) override {
+    if (!initialized_) return kAudioUnitErr_Uninitialized;
+    if (frames > max_frames_) return kAudioUnitErr_TooManyFramesToProcess;
+    if (bus != 0 || io->mNumberBuffers != 2 || input_.inputProc == nullptr) return kAudio_ParamError;
+    if (OSStatus s = pull(input_, 0, main_, frames, ts); s != noErr) return s;
+    const bool with_side = input_buses_ == 2 && side_input_.inputProc != nullptr;
+    if (with_side) {
+      for (auto& channel : side_) std::fill_n(channel.begin(), frames, 0.5f);
+      if (OSStatus s = pull(side_input_, 1, side_, frames, ts); s != noErr) return s;
+    }
+    for (UInt32 c = 0; c < 2; ++c) {
+      auto* out = static_cast<float*>(io->mBuffers[c].mData);
+      for (UInt32 i = 0; i < frames; ++i) out[i] = main_[c][i] + (with_side ? side_[c][i] : 0.0f);
+      io->mBuffers[c].mDataByteSize = frames * 4;
+    }
+    return noErr;
+  }
+
+ private:
+  static OSStatus pull(const AURenderCallbackStruct& from, UInt32 bus, std::vector<std::vector<float>>& into,
+                       UInt32 frames, const AudioTimeStamp* ts) {
+    alignas(AudioBufferList) unsigned char storage[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
+    auto* list = reinterpret_cast<AudioBufferList*>(storage);
+    list->mNumberBuffers = 2;
+    for (UInt32 c = 0; c < 2; ++c) list->mBuffers[c] = {1, frames * 4, into[c].data()};
+    AudioUnitRenderActionFlags flags = 0;
+    return from.inputProc(from.inputProcRefCon, &flags, ts, bus, frames, list);
+  }
+
+  Kind kind_;
+  AudioStreamBasicDescription side_format_{};
+  AURenderCallbackStruct side_input_{};
+  std::vector<std::vector<float>> main_, side_;
+};
+
 // ---- A component that cannot be opened -----------------------------------------------------------
 
 class OpenFails final : public Unit {
@@ -516,14 +625,15 @@ constexpr OSType fourcc(const char (&s)[5]) {
 
 #if defined(UNITS_GAIN)
 EXPORT AudioComponentPlugInInterface* VeltGainDelayFactory(const AudioComponentDescription*) {
-  return make<GainDelay>(fourcc("aufx"), fourcc("GnDl"), true, false);
+  return make<GainDelay>(fourcc("aufx"), fourcc("GnDl"), View::kDrawn, false);
 }
 // Registers the Gain Delay description with a factory of its own: the registry must refuse it.
 EXPORT AudioComponentPlugInInterface* VeltImpostorFactory(const AudioComponentDescription*) {
-  return make<GainDelay>(fourcc("aufx"), fourcc("GnDl"), false, false);
+  return make<GainDelay>(fourcc("aufx"), fourcc("GnDl"), View::kNone, false);
 }
 
-// The editor view: a plain X11 child window of the host's choosing size.
+// The editor view: an X11 child window at most 640 x 480 whose background is a row of coloured bars, so
+// the server draws it without the view handling any event.
 namespace {
 void release_view(AudioUnitX11View* view) {
   XDestroyWindow(static_cast<Display*>(view->context), view->window);
@@ -532,22 +642,63 @@ void release_view(AudioUnitX11View* view) {
 }  // namespace
 EXPORT AudioUnitX11View* VeltGainDelayView(AudioUnit, void* display, unsigned long parent, UInt32 width, UInt32 height) {
   auto* d = static_cast<Display*>(display);
-  if (d == nullptr || parent == 0) return nullptr;
-  width = width > 640 ? 640 : width;
-  height = height > 480 ? 480 : height;
+  XWindowAttributes area{};
+  if (d == nullptr || parent == 0 || !XGetWindowAttributes(d, parent, &area)) return nullptr;
+  width = std::clamp<UInt32>(width, 1, 640);
+  height = std::clamp<UInt32>(height, 1, 480);
   Window w = XCreateSimpleWindow(d, parent, 0, 0, width, height, 0, 0, 0x303040);
+  Pixmap bars = XCreatePixmap(d, w, width, height, static_cast<unsigned>(area.depth));
+  GC gc = XCreateGC(d, bars, 0, nullptr);
+  constexpr UInt32 kBars = 32;
+  for (UInt32 i = 0; i < kBars; ++i) {
+    XSetForeground(d, gc, (i * 8u) << 16 | (255u - i * 8u) << 8 | 0x60u);
+    XFillRectangle(d, bars, gc, static_cast<int>(i * width / kBars), 0, width / kBars + 1, height);
+  }
+  XFreeGC(d, gc);
+  XSetWindowBackgroundPixmap(d, w, bars);
+  XFreePixmap(d, bars);  // the window keeps its background
   XMapWindow(d, w);
   return new AudioUnitX11View{w, width, height, d, &release_view};
 }
 #elif defined(UNITS_PAIR)
 EXPORT AudioComponentPlugInInterface* VeltPairAFactory(const AudioComponentDescription*) {
-  return make<GainDelay>(fourcc("aufx"), fourcc("PrA1"), false, false);
+  return make<GainDelay>(fourcc("aufx"), fourcc("PrA1"), View::kNone, false);
 }
 EXPORT AudioComponentPlugInInterface* VeltPairBFactory(const AudioComponentDescription*) {
-  return make<GainDelay>(fourcc("aumf"), fourcc("PrB2"), false, true);
+  return make<GainDelay>(fourcc("aumf"), fourcc("PrB2"), View::kNone, true);
 }
 #elif defined(UNITS_SYNTH)
 EXPORT AudioComponentPlugInInterface* VeltSynthFactory(const AudioComponentDescription*) { return make<Synth>(); }
 #elif defined(UNITS_OPEN_FAILS)
 EXPORT AudioComponentPlugInInterface* VeltOpenFailsFactory(const AudioComponentDescription*) { return make<OpenFails>(); }
+#elif defined(UNITS_BAD_VIEWS)
+EXPORT AudioComponentPlugInInterface* VeltShortViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("BvSh"), View::kShort, false);
+}
+EXPORT AudioComponentPlugInInterface* VeltUnreadableViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("BvRd"), View::kUnreadable, false);
+}
+EXPORT AudioComponentPlugInInterface* VeltEmptyFactoryViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("BvEm"), View::kEmptyFactory, false);
+}
+EXPORT AudioComponentPlugInInterface* VeltMissingLibraryViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("BvLb"), View::kMissingLibrary, false);
+}
+EXPORT AudioComponentPlugInInterface* VeltMissingFactoryViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("BvFn"), View::kMissingFactory, false);
+}
+EXPORT AudioComponentPlugInInterface* VeltNullViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("BvNl"), View::kNullView, false);
+}
+EXPORT AudioUnitX11View* VeltNullView(AudioUnit, void*, unsigned long, UInt32, UInt32) { return nullptr; }
+#elif defined(UNITS_SIDE_CHAIN)
+EXPORT AudioComponentPlugInInterface* VeltSideChainDropsFactory(const AudioComponentDescription*) {
+  return make<SideChain>(SideChain::kDropsBus);
+}
+EXPORT AudioComponentPlugInInterface* VeltSideChainKeepsFactory(const AudioComponentDescription*) {
+  return make<SideChain>(SideChain::kKeepsBus);
+}
+EXPORT AudioComponentPlugInInterface* VeltSideChainDeafFactory(const AudioComponentDescription*) {
+  return make<SideChain>(SideChain::kKeepsBusDeaf);
+}
 #endif

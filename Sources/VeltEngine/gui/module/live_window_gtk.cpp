@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "gui/module/window_parts.h"
@@ -20,7 +21,7 @@ class LiveWindow {
   GtkWidget* editor_area = nullptr;  // native X11 child window
   GtkWidget* cover = nullptr;        // the generic controls, while shown
   NativeView subview = 0;            // embedded plug-in window (not owned)
-  bool follow_subview = false;
+  bool follow_subview = false;       // the window follows the plug-in window's size and sizes it
   double header_height = 0;
   int content_width = 800;
   int content_height = 600;
@@ -41,6 +42,17 @@ std::set<LiveWindow*>& open_windows() {
 }
 
 constexpr guint kResizeSettleMs = 500;  // a size the window system never grants stops blocking after this
+
+// Runs X requests about a plug-in's window, which its owner may destroy at any time, on GTK's
+// connection: an X error there must not reach GTK's handler, which would end the process. Answers the
+// error code of the first failed request, 0 when none failed.
+template <typename Work>
+int trapped(LiveWindow& w, Work&& work) {
+  GdkDisplay* display = gtk_widget_get_display(w.window);
+  gdk_x11_display_error_trap_push(display);
+  work(GDK_DISPLAY_XDISPLAY(display));
+  return gdk_x11_display_error_trap_pop(display);
+}
 
 void applyGeometry(LiveWindow& w) {
   const int width = w.content_width;
@@ -78,8 +90,9 @@ void setContentSize(LiveWindow& w, int width, int height) {
 void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   auto& w = *static_cast<LiveWindow*>(data);
   if (w.subview != 0 && w.follow_subview) {
-    Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w.window));
-    XResizeWindow(display, w.subview, std::max(allocation->width, 1), std::max(allocation->height, 1));
+    trapped(w, [&](Display* display) {
+      XResizeWindow(display, w.subview, std::max(allocation->width, 1), std::max(allocation->height, 1));
+    });
   }
   if (allocation->width == w.content_width && allocation->height == w.content_height) {
     w.resizing = false;
@@ -104,6 +117,22 @@ void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     w.content_height = allocation->height;
   }
   if (w.hooks.user_resized) w.hooks.user_resized(w.hooks.context, w.content_width, w.content_height);
+}
+
+// An embedded plug-in window that follows changed its size: the window takes the new size, unless the
+// change is the window's own doing (it sizes the plug-in's window with the editor area).
+GdkFilterReturn onPluginWindowConfigured(GdkXEvent* native, GdkEvent*, gpointer) {
+  const auto* event = static_cast<const XEvent*>(native);
+  if (event->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
+  const XConfigureEvent& configure = event->xconfigure;
+  for (LiveWindow* w : open_windows()) {
+    if (w->subview != configure.window || !w->follow_subview) continue;
+    if (w->resizing || configure.width <= 1 || configure.height <= 1) break;
+    if (configure.width == w->content_width && configure.height == w->content_height) break;
+    setContentSize(*w, configure.width, configure.height);
+    break;
+  }
+  return GDK_FILTER_CONTINUE;
 }
 
 void markClosed(LiveWindow& w) {
@@ -248,19 +277,39 @@ void window_set_user_resizable(LiveWindow* w, bool resizable) {
   applyGeometry(*w);
 }
 
-// Embeds a plug-in's own X11 window into the editor area and sizes the window to it.
+// Embeds a plug-in's own X11 window into the editor area and sizes the window to it; a view of 0 forgets
+// the embedded window.
 void window_attach_subview(LiveWindow* w, NativeView view, bool follow) {
   w->subview = view;
-  w->follow_subview = follow;
+  w->follow_subview = follow && view != 0;
   if (view == 0) return;
-  Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w->window));
-  Window root = 0;
-  int x = 0, y = 0;
-  unsigned width = 0, height = 0, border = 0, depth = 0;
-  if (XGetGeometry(display, view, &root, &x, &y, &width, &height, &border, &depth) && width > 1 && height > 1)
-    setContentSize(*w, static_cast<int>(width), static_cast<int>(height));
-  XReparentWindow(display, view, window_content_view(w), 0, 0);
-  XMapWindow(display, view);
+  const NativeView area = window_content_view(w);
+  unsigned width = 0, height = 0;
+  trapped(*w, [&](Display* display) {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned border = 0, depth = 0;
+    if (!XGetGeometry(display, view, &root, &x, &y, &width, &height, &border, &depth)) width = height = 0;
+    if (follow) {
+      // The plug-in may listen to its window on this same connection: its event mask is kept.
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, view, &attributes))
+        XSelectInput(display, view, attributes.your_event_mask | StructureNotifyMask);
+    }
+    XReparentWindow(display, view, area, 0, 0);
+    XMapWindow(display, view);
+  });
+  if (width > 1 && height > 1) setContentSize(*w, static_cast<int>(width), static_cast<int>(height));
+  static bool filter_installed = false;
+  if (follow && !filter_installed) {
+    gdk_window_add_filter(nullptr, onPluginWindowConfigured, nullptr);
+    filter_installed = true;
+  }
+}
+
+void window_with_x11(LiveWindow* w, const std::function<void(void*)>& work) {
+  const int error = trapped(*w, [&](Display* display) { work(display); });
+  if (error != 0) std::fprintf(stderr, "velt-engine: X error %d from a plug-in's view\n", error);
 }
 
 void window_set_hooks(LiveWindow* w, const LiveWindowHooks& hooks) { w->hooks = hooks; }
@@ -285,9 +334,10 @@ void window_end(LiveWindow* w) {
   // The embedded plug-in window, if still there, belongs to the plug-in: give it back to the root so
   // destroying ours does not destroy it behind the plug-in's back.
   if (w->subview != 0) {
-    Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w->window));
-    XUnmapWindow(display, w->subview);
-    XReparentWindow(display, w->subview, DefaultRootWindow(display), 0, 0);
+    trapped(*w, [&](Display* display) {
+      XUnmapWindow(display, w->subview);
+      XReparentWindow(display, w->subview, DefaultRootWindow(display), 0, 0);
+    });
   }
   gtk_widget_destroy(w->window);
   g_object_unref(w->window);

@@ -20,6 +20,7 @@ void window_content_size(LiveWindow*, double*, double*);
 void window_center(LiveWindow*);
 void window_set_user_resizable(LiveWindow*, bool);
 void window_attach_subview(LiveWindow*, NativeView, bool);
+void window_with_x11(LiveWindow*, const std::function<void(void*)>&);
 void window_set_hooks(LiveWindow*, const LiveWindowHooks&);
 void window_show(LiveWindow*);
 bool window_closed(LiveWindow*);
@@ -162,7 +163,8 @@ extern "C" __attribute__((visibility("default"))) const mosk::gui::GuiModuleTabl
   static const GuiModuleTable table = {
       openDisplay,          window_begin,         window_content_view,    window_add_header,
       window_cover_editor,  window_set_title,     window_resize_content,  window_content_size,
-      window_center,        window_set_user_resizable, window_attach_subview, window_set_hooks,
+      window_center,        window_set_user_resizable, window_attach_subview, window_with_x11,
+      window_set_hooks,
       window_show,          window_closed,        window_tick,            window_end,
       header_new,           header_set_content,   generic_new,            generic_remove,
       focus_parent_if_no_window_left,
