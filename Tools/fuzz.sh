@@ -2,15 +2,18 @@
 # Builds the fuzz targets of Fuzz/ in their own folder and runs each for SECONDS seconds (default 60).
 # A target's new inputs collect in FOLDER/corpus/NAME (the seeds in Fuzz/corpus stay as they are); an
 # input that fails lands in FOLDER/crashes/NAME: once the fault is mended, add it to
-# Fuzz/regressions/NAME, where every test build replays it. Exits non-zero when any target failed.
+# Fuzz/regressions/NAME, where every test build replays it (the log shows it in Base64 too, for a
+# machine that is gone once the run ends). Exits non-zero when any target failed.
 #   JOBS         targets run at the same time, and build jobs (default 2)
 #   FUZZ_BUILD   the build folder (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash Tools/setup.sh
+
 seconds=${1:-60}
 jobs=${JOBS:-2}
-dir=${FUZZ_BUILD:-build-fuzz}
+dir=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")  # absolute: a target may change its folder
 
 # Optimised with line tables, under AddressSanitizer and UndefinedBehaviorSanitizer; only the
 # libraries the targets link are built.
@@ -33,7 +36,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fuzz() {
   local name=$1 work="$dir/corpus/$1" crashes="$dir/crashes/$1/"
   mkdir -p "$work" "$crashes"
-  "$dir/Fuzz/${name}_fuzzer" "$work" "Fuzz/corpus/$name" -max_total_time="$seconds" -timeout=20 \
+  "$dir/Fuzz/${name}_fuzzer" "$work" "$PWD/Fuzz/corpus/$name" -max_total_time="$seconds" -timeout=20 \
     -rss_limit_mb=3072 -max_len=8192 -artifact_prefix="$crashes" -print_final_stats=1 >"$dir/$name.log" 2>&1
 }
 
@@ -55,6 +58,9 @@ for ((first = 0; first < ${#names[@]}; first += jobs)); do
     else
       echo "$name: FAILED (input in $dir/crashes/$name/)"
       tail -40 "$dir/$name.log"
+      sed -n 's/.*Test unit written to //p' "$dir/$name.log" | while read -r input; do
+        echo "$input, Base64: $(base64 -w0 "$input")"
+      done
       failed=1
     fi
   done

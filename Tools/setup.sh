@@ -11,8 +11,8 @@ packages=(
   libgtk-3-dev fonts-inter-variable adwaita-icon-theme libxtst-dev
   libx11-dev  # the Audio Unit test components' X11 editor view
   dpf-source
-  # the fuzz targets: libFuzzer's runtime (Tools/fuzz.sh)
-  clang libfuzzer-14-dev libclang-rt-14-dev
+  # the fuzz targets (Tools/fuzz.sh): gcc builds them, libFuzzer's engine and main come from here
+  libfuzzer-14-dev
   # runtime needs of the real plug-ins unpacked below
   libzita-convolver4 libsamplerate0 libx11-6 libxext6 libxrandr2 libxcursor1 libgl1 libdbus-1-3
   libgl1-mesa-dri

@@ -1,7 +1,7 @@
 // Commands racing the periods: while a thread of the test runs periods back to back, as the app
 // does, the main thread adds, removes, reorders, bypasses and reroutes slots, sets parameters, saves
 // and restores state, and unprepares and prepares again. The engine must answer every command, keep
-// every period it completes finite, and end cleanly. Built under ThreadSanitizer too (Tools/test.sh),
+// every period it completes finite, and end cleanly. Built under ThreadSanitizer too (Tools/race.sh),
 // where the engine's clean exit also means no data race was reported.
 #include <atomic>
 #include <cmath>
@@ -23,12 +23,12 @@ TEST_F(CommandRace, CommandsRaceThePeriodsWithoutHarm) {
   const Json prepare = {{"cmd", "prepare"}, {"shm", block.name()}, {"rate", 48000}, {"maxBlock", 256},
                         {"periodFrames", kFrames}};
 
-  std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> completed{0};
   std::atomic<std::uint64_t> non_finite{0};
-  std::thread app([&] {
+  // Asked to stop and joined however the test ends, a failed assertion included.
+  std::jthread app([&](std::stop_token stop) {
     fill_source(block, 0, kFrames, [](auto c, auto f) { return c == 0 ? 0.25f : -0.25f * static_cast<float>(f % 2); });
-    while (!stop.load()) {
+    while (!stop.stop_requested()) {
       // An unprepared engine does not answer; the period is offered again.
       if (!block.run_period(kFrames, 1, Millis(50))) continue;
       ++completed;
@@ -58,7 +58,7 @@ TEST_F(CommandRace, CommandsRaceThePeriodsWithoutHarm) {
     exchange({{"cmd", "set-order"}, {"ids", {2, 3, 1}}});
     for (int id = 1; id <= 3; ++id) exchange({{"cmd", "remove-slot"}, {"id", id}});
   }
-  stop = true;
+  app.request_stop();
   app.join();
   EXPECT_GT(completed.load(), 0u);
   EXPECT_EQ(non_finite.load(), 0u);

@@ -1,7 +1,11 @@
 // State save and load. Holds one parameter "Level" (id 0, 0..1, default 0.5) and an 8-byte tag; its
 // state is the text "VELTSTATE" followed by the level and the tag, written in several small pieces and
 // read back in small pieces. Data without that header is rejected. While "Refuse Save" (id 1) is
-// above 0.5, save fails. Built with MONO_PORTS it has one mono input and one mono output.
+// above 0.5, save fails. Built with MONO_PORTS it has one mono input and one mono output. The values
+// are atomic: the audio thread applies parameter changes while the main thread saves, loads and reads
+// them.
+#include <atomic>
+
 #include "simple_effects.h"
 
 namespace {
@@ -33,9 +37,10 @@ class StateKeeper final : public PassThrough {
 
   bool save(const clap_ostream* stream) const {
     if (refuse_save_ > 0.5) return false;
-    unsigned char bytes[sizeof kMagic + sizeof level_];
+    const double level = level_;
+    unsigned char bytes[sizeof kMagic + sizeof level];
     std::memcpy(bytes, kMagic, sizeof kMagic);
-    std::memcpy(bytes + sizeof kMagic, &level_, sizeof level_);
+    std::memcpy(bytes + sizeof kMagic, &level, sizeof level);
     for (std::size_t at = 0; at < sizeof bytes; at += 3) {
       const std::size_t piece = sizeof bytes - at < 3 ? sizeof bytes - at : 3;
       if (stream->write(stream, bytes + at, piece) != static_cast<std::int64_t>(piece)) return false;
@@ -53,15 +58,17 @@ class StateKeeper final : public PassThrough {
       total += static_cast<std::size_t>(got);
       if (total == sizeof bytes) return false;
     }
-    if (total != sizeof kMagic + sizeof level_ || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
-    std::memcpy(&level_, bytes + sizeof kMagic, sizeof level_);
+    double level = 0.0;
+    if (total != sizeof kMagic + sizeof level || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
+    std::memcpy(&level, bytes + sizeof kMagic, sizeof level);
+    level_ = level;
     return true;
   }
 
   const void* extension(const char* id) override;
 
-  double level_ = 0.5;
-  double refuse_save_ = 0.0;
+  std::atomic<double> level_{0.5};
+  std::atomic<double> refuse_save_{0.0};
 };
 
 StateKeeper* keeper(const clap_plugin* p) { return static_cast<StateKeeper*>(Plugin::self(p)); }
