@@ -2,7 +2,8 @@
 # The command race test under ThreadSanitizer: periods on one thread while the main thread adds,
 # removes, reorders, bypasses and reroutes slots, sets parameters, saves and restores state, and
 # prepares again. Only the race test, the engine and the test plug-ins it loads are built, into
-# build-tsan/. Exits non-zero when the build fails or a race is reported.
+# build-tsan/. Exits non-zero when the build fails or a race is reported. Arguments go to the test
+# (`--gtest_repeat=20` runs it twenty times; a run takes a few seconds).
 #   JOBS  build jobs (default 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,4 +22,4 @@ cmake -S . -B build-tsan -G Ninja "${launcher[@]}" -DVELT_THREAD_SANITIZE=ON -DV
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build build-tsan --target "${tsan_targets[@]}" -- -j "$jobs"
 TSAN_OPTIONS="suppressions=$PWD/Tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
-  build-tsan/Tests/engine/engine_race_test
+  build-tsan/Tests/engine/engine_race_test "$@"
