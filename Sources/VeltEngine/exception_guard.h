@@ -12,4 +12,18 @@ namespace mosk {
 
 std::unique_ptr<PluginAdapter> guard_exceptions(std::unique_ptr<PluginAdapter> adapter);
 
+// Main thread: runs `call`, a call into a plug-in that no adapter operation surrounds (a window hook,
+// a timer, a descriptor watch, a run-loop handler, a call made for the plug-in from inside one of its
+// own calls into the host). Those are reached from the event loop or the plug-in's side of the C ABI,
+// which no exception may cross, so a throw ends here. False when the plug-in threw.
+template <typename Call>
+bool call_shielded(Call&& call) noexcept {
+  try {
+    call();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace mosk

@@ -11,6 +11,12 @@ void EditorTest::SetUp() {
   EngineTest::SetUp();
 }
 
+bool EditorTest::addPlugin(std::int32_t id, const std::string& path, const std::string& uid) {
+  const std::vector<Json> answer = exchange({{"cmd", "add-slot"}, {"id", id}, {"path", path}, {"uid", uid}});
+  EXPECT_EQ(named(answer, "slot-added").size(), 1u) << Json(answer);
+  return named(answer, "slot-added").size() == 1;
+}
+
 Json EditorTest::openEditor(std::int32_t id, const Json& header, const Json& extra) {
   Json command = {{"cmd", "open-editor"}, {"id", id}, {"header", header}};
   for (auto& [key, value] : extra.items()) command[key] = value;
@@ -42,6 +48,25 @@ std::optional<unsigned long> EditorTest::editorArea(unsigned long window) {
     if (g && top && g->y - top->y == static_cast<int>(kHeaderHeight)) return child;
   }
   return std::nullopt;
+}
+
+bool EditorTest::settlesAt(unsigned long window, int width, int height) {
+  return eventually([&] {
+    auto g = x11.geometry(window);
+    return g && g->width == width && g->height == height + static_cast<int>(kHeaderHeight);
+  });
+}
+
+std::optional<unsigned long> EditorTest::plugInWindow(unsigned long window) {
+  std::optional<unsigned long> found;
+  eventually([&] {
+    auto area = editorArea(window);
+    if (!area) return false;
+    auto children = x11.children(*area);
+    if (!children.empty()) found = children.front();
+    return found.has_value();
+  });
+  return found;
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -22,6 +22,8 @@ class EditorTest : public EngineTest {
  protected:
   void SetUp() override;
 
+  // Adds a slot with the plug-in `uid` of the bundle at `path`; true when the engine answered slot-added.
+  bool addPlugin(std::int32_t id, const std::string& path, const std::string& uid);
   // Sends open-editor and returns its answer (editor-opened, or the error event).
   Json openEditor(std::int32_t id, const Json& header = Json::object(), const Json& extra = Json::object());
   // The engine's one visible top-level window, once it is mapped.
@@ -32,6 +34,10 @@ class EditorTest : public EngineTest {
   std::vector<Json> eventsSoon();
   // The editor area (the window's X11 child below the header) of a top-level window.
   std::optional<unsigned long> editorArea(unsigned long window);
+  // Waits until the window's editor area is width x height (the window that much plus the header).
+  bool settlesAt(unsigned long window, int width, int height);
+  // The plug-in's own window inside the editor area, once there is one.
+  std::optional<unsigned long> plugInWindow(unsigned long window);
 
   X11Session x11;
 };

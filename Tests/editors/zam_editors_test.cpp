@@ -1,6 +1,7 @@
 // The real zam plug-ins' own editors in the engine's windows: every stereo one opens, draws and
 // closes without leaving windows behind, in both formats; open/close cycles keep memory and the X
 // window count steady while audio keeps flowing.
+#include <algorithm>
 #include <cmath>
 
 #include "editor_session.h"
@@ -90,12 +91,16 @@ TEST_F(ZamEditors, OpenCloseCyclesKeepMemoryAndWindowsSteadyWhileAudioFlows) {
     cycle(2, periods);
   }
   ASSERT_TRUE(noEngineWindow());
-  const long rss_at_start = resident_kb(engine->pid());
+  // Resident memory after 10, 30 and 50 cycles. The plug-ins' software OpenGL or the allocator may
+  // take a block of memory once, at any cycle (a step of some 20 MB is seen now and then); a leak per
+  // cycle grows both stretches of twenty cycles.
+  long rss_at[3] = {};
   // A plug-in or the toolkit may make one hidden window of its own along the way: the window count
   // is taken once ten cycles have run, and forty more may not add to it beyond such a window.
   std::size_t windows_at_start = 0;
   for (int round = 0; round < 50; ++round) {
     if (round == 10) windows_at_start = x11.window_count();
+    if (round == 10 || round == 30) rss_at[round / 20] = resident_kb(engine->pid());
     cycle(1, periods);
     cycle(2, periods);
     if (HasFatalFailure()) return;
@@ -106,14 +111,15 @@ TEST_F(ZamEditors, OpenCloseCyclesKeepMemoryAndWindowsSteadyWhileAudioFlows) {
   // allowed; a window leaked per cycle would show as forty.
   EXPECT_TRUE(eventually([&] { return x11.window_count() <= windows_at_start + 1; }))
       << x11.window_count() << " windows, " << windows_at_start << " after ten cycles";
-  const long rss_at_end = resident_kb(engine->pid());
+  rss_at[2] = resident_kb(engine->pid());
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer keeps freed memory in quarantine, so resident memory tells nothing there.
-  (void)rss_at_start;
-  (void)rss_at_end;
+  (void)rss_at;
 #else
-  // Within noise: a leak of a window's worth per cycle (100 windows) would be far above this.
-  EXPECT_LT(rss_at_end - rss_at_start, 16 * 1024) << rss_at_start << " kB at the start, " << rss_at_end << " at the end";
+  // Within noise: 320 kB a cycle at most, and a leak of a window's worth per cycle would be far above.
+  const long least_growth = std::min(rss_at[1] - rss_at[0], rss_at[2] - rss_at[1]);
+  EXPECT_LT(least_growth, 20 * 320) << rss_at[0] << " kB after 10 cycles, " << rss_at[1] << " after 30, " << rss_at[2]
+                                     << " after 50";
 #endif
 }
 

@@ -1,8 +1,13 @@
 // The CLAP editor: the plug-in's own "clap.gui" view embedded into the engine's editor window as an
 // X11 child (never floating), kept the same size as the window's editor area in both directions.
 // Main thread only, like every CLAP gui call.
+//
+// The hooks and the window tick are called by the window, outside any adapter operation: what the
+// plug-in throws there is caught here (call_shielded). A throw inside editor_attach destroys the
+// plug-in's gui again before it goes on to the exception guard, so a failed attach leaves nothing.
 #include "adapter_support/editor_failure.h"
 #include "clap/clap_impl.h"
+#include "exception_guard.h"
 #include "gui/live_window.h"
 
 namespace mosk {
@@ -35,25 +40,80 @@ void clap_live_user_resize_constrain(void* context, double* width, double* heigh
   if (!impl || !impl->editor_gui->adjust_size) return;
   std::uint32_t w = to_extent(*width), h = to_extent(*height);
   if (w == 0 || h == 0) return;
-  if (impl->editor_gui->adjust_size(impl->plugin.get(), &w, &h) && w != 0 && h != 0) {
+  bool adjusted = false;
+  call_shielded([&] { adjusted = impl->editor_gui->adjust_size(impl->plugin.get(), &w, &h); });
+  if (adjusted && w != 0 && h != 0) {
     *width = w;
     *height = h;
   }
 }
 
-// The person resized the window: the plug-in's view follows.
+// The person resized the window: the plug-in's view follows. A call that throws changes nothing of
+// the size the person chose.
 void clap_live_user_resized(void* context, double width, double height) {
   auto* impl = attached_impl(context);
   if (!impl || !impl->window) return;
   std::uint32_t w = to_extent(width), h = to_extent(height);
   if (w == 0 || h == 0) return;
   const clap::clap_plugin* plugin = impl->plugin.get();
-  if (impl->editor_gui->adjust_size) impl->editor_gui->adjust_size(plugin, &w, &h);
-  if (impl->editor_gui->set_size) impl->editor_gui->set_size(plugin, w, h);
+  const clap::clap_plugin_gui* editor = impl->editor_gui;
+  if (editor->adjust_size) {
+    std::uint32_t adjusted_w = w, adjusted_h = h;
+    if (call_shielded([&] { editor->adjust_size(plugin, &adjusted_w, &adjusted_h); }) && adjusted_w != 0 &&
+        adjusted_h != 0) {
+      w = adjusted_w;
+      h = adjusted_h;
+    }
+  }
+  if (editor->set_size) call_shielded([&] { editor->set_size(plugin, w, h); });
   gui::live_window_resize_content(impl->window, w, h);
 }
 
-void clap_window_tick(void* context) { clap_live_tick(*static_cast<ClapAdapter::Impl*>(context)); }
+void clap_window_tick(void* context) {
+  call_shielded([&] { clap_live_tick(*static_cast<ClapAdapter::Impl*>(context)); });
+}
+
+// Hides and destroys the plug-in's gui, each step on its own: a throw out of hide still destroys.
+void end_gui(const clap::clap_plugin* plugin, const clap::clap_plugin_gui* editor, bool shown) {
+  if (shown && editor->hide) call_shielded([&] { editor->hide(plugin); });
+  if (editor->destroy) call_shielded([&] { editor->destroy(plugin); });
+}
+
+// Steps of editor_attach once the plug-in created its gui.
+EditorAttachResult embed_gui(ClapAdapter::Impl& impl, gui::LiveWindow* window, const clap::clap_plugin_gui* editor) {
+  const clap::clap_plugin* plugin = impl.plugin.get();
+  std::uint32_t width = kDefaultWidth, height = kDefaultHeight;
+  usable_size(plugin, editor, width, height);
+  gui::live_window_resize_content(window, width, height);
+
+  // The plug-in may ask for a resize while it attaches: it sees the window (set by the caller).
+  clap::clap_window parent{};
+  parent.api = clap::window_api_x11;
+  parent.x11 = gui::live_window_content_view(window);
+  if (!editor->set_parent || !editor->set_parent(plugin, &parent)) {
+    impl.window = nullptr;
+    end_gui(plugin, editor, false);
+    return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "gui.set_parent() failed for the session.");
+  }
+  if (editor->show) editor->show(plugin);
+  if (usable_size(plugin, editor, width, height)) gui::live_window_resize_content(window, width, height);
+  const bool resizable = editor->can_resize && editor->can_resize(plugin);
+
+  impl.editor_gui = editor;
+  if (resizable) gui::live_window_set_user_resizable(window, true);
+  gui::LiveWindowHooks hooks;
+  hooks.context = &impl;
+  hooks.user_resize_constrain = clap_live_user_resize_constrain;
+  hooks.user_resized = clap_live_user_resized;
+  hooks.tick = clap_window_tick;
+  gui::live_window_set_hooks(window, hooks);
+
+  EditorAttachResult result;
+  result.ok = true;
+  result.width = width;
+  result.height = height;
+  return result;
+}
 
 }  // namespace
 
@@ -69,47 +129,24 @@ EditorAttachResult ClapAdapter::editor_attach(gui::LiveWindow* window) {
   if (!editor->create || !editor->create(plugin, clap::window_api_x11, false))
     return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "gui.create() failed for the session.");
 
-  std::uint32_t width = kDefaultWidth, height = kDefaultHeight;
-  usable_size(plugin, editor, width, height);
-  gui::live_window_resize_content(window, width, height);
-
-  // The plug-in may ask for a resize while it attaches: it sees the window from here on.
+  // The gui exists from here: a step that throws destroys it before the throw goes on.
   impl.window = window;
-  clap::clap_window parent{};
-  parent.api = clap::window_api_x11;
-  parent.x11 = gui::live_window_content_view(window);
-  if (!editor->set_parent || !editor->set_parent(plugin, &parent)) {
+  try {
+    return embed_gui(impl, window, editor);
+  } catch (...) {
     impl.window = nullptr;
-    if (editor->destroy) editor->destroy(plugin);
-    return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "gui.set_parent() failed for the session.");
+    impl.editor_gui = nullptr;
+    end_gui(plugin, editor, false);
+    throw;
   }
-  if (editor->show) editor->show(plugin);
-  if (usable_size(plugin, editor, width, height)) gui::live_window_resize_content(window, width, height);
-
-  impl.editor_gui = editor;
-  if (editor->can_resize && editor->can_resize(plugin)) gui::live_window_set_user_resizable(window, true);
-  gui::LiveWindowHooks hooks;
-  hooks.context = &impl;
-  hooks.user_resize_constrain = clap_live_user_resize_constrain;
-  hooks.user_resized = clap_live_user_resized;
-  hooks.tick = clap_window_tick;
-  gui::live_window_set_hooks(window, hooks);
-
-  EditorAttachResult result;
-  result.ok = true;
-  result.width = width;
-  result.height = height;
-  return result;
 }
 
 void ClapAdapter::editor_detach() {
   Impl& impl = *impl_;
-  if (impl.plugin && impl.editor_gui) {
-    if (impl.editor_gui->hide) impl.editor_gui->hide(impl.plugin.get());
-    if (impl.editor_gui->destroy) impl.editor_gui->destroy(impl.plugin.get());
-  }
+  const clap::clap_plugin_gui* editor = impl.editor_gui;
   impl.editor_gui = nullptr;
   impl.window = nullptr;
+  if (impl.plugin && editor) end_gui(impl.plugin.get(), editor, true);
 }
 
 }  // namespace mosk

@@ -86,10 +86,10 @@ void host_params_request_flush(const clap::clap_host* host) {
 
 void host_gui_resize_hints_changed(const clap::clap_host*) {}
 // Resizes the attached editor's area. The window may only be touched on the main thread: a request
-// from another thread is refused.
+// from another thread is refused, and so is a size the editor area cannot take.
 bool host_gui_request_resize(const clap::clap_host* host, std::uint32_t width, std::uint32_t height) {
   auto* impl = impl_of(host);
-  if (!impl || !impl->window || !impl->isMainThread()) return false;
+  if (!impl || !impl->window || !impl->isMainThread() || !gui::content_size_allowed(width, height)) return false;
   gui::live_window_resize_content(impl->window, width, height);
   return true;
 }

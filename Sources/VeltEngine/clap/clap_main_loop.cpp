@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clap/clap_impl.h"
+#include "exception_guard.h"
 
 namespace mosk::clap_detail {
 
@@ -27,15 +28,16 @@ clap::clap_posix_fd_flags fd_flags_from(unsigned io) {
 }
 
 // Main thread, from the event loop. The plug-in may unregister the source inside its callback, so the
-// closures hold copies of what they need and read nothing of the record.
+// closures hold copies of what they need and read nothing of the record. What the plug-in throws ends
+// here: it would otherwise unwind through the event loop.
 void call_on_timer(ClapAdapter::Impl* impl, clap::clap_id id) {
   auto* support = impl->extension<clap::clap_plugin_timer_support>(clap::ext_timer_support);
-  if (support && support->on_timer) support->on_timer(impl->plugin.get(), id);
+  if (support && support->on_timer) call_shielded([&] { support->on_timer(impl->plugin.get(), id); });
 }
 
 void call_on_fd(ClapAdapter::Impl* impl, int fd, unsigned ready) {
   auto* support = impl->extension<clap::clap_plugin_posix_fd_support>(clap::ext_posix_fd_support);
-  if (support && support->on_fd) support->on_fd(impl->plugin.get(), fd, fd_flags_from(ready));
+  if (support && support->on_fd) call_shielded([&] { support->on_fd(impl->plugin.get(), fd, fd_flags_from(ready)); });
 }
 
 }  // namespace

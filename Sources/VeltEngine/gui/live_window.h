@@ -45,6 +45,13 @@ using HeaderAction = std::function<void(const std::string& action)>;
 // Told a parameter id and a normalized value when a slider moves; answers the display text.
 using GenericChange = std::function<std::string(const std::string& id, double value)>;
 
+// The largest editor area, in either direction: X11 windows end at 32767 pixels, and no screen comes
+// near this. A size outside 1 to this is not given to the editor area.
+inline constexpr double kMaxContentExtent = 16384;
+inline bool content_size_allowed(double width, double height) {
+  return width >= 1 && height >= 1 && width <= kMaxContentExtent && height <= kMaxContentExtent;
+}
+
 // Creates the window (hidden) with the editor area at 800 x 600 and `header_height` above it. Null
 // when the window module cannot be loaded or there is no usable X11 display.
 LiveWindow* live_window_begin(const char* title, double header_height);
@@ -52,6 +59,7 @@ NativeView live_window_content_view(LiveWindow* window);
 void live_window_add_header(LiveWindow* window, EditorHeader* header);
 void live_window_cover_editor(LiveWindow* window, GenericControls* view);
 void live_window_set_title(LiveWindow* window, const char* title);
+// Ignored unless content_size_allowed(width, height).
 void live_window_resize_content(LiveWindow* window, double width, double height);
 void live_window_content_size(LiveWindow* window, double* width, double* height);
 void live_window_center(LiveWindow* window);

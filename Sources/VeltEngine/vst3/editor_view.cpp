@@ -1,9 +1,14 @@
 // The VST3 editor view: the controller's "editor" view embedded into the engine's editor window as an
 // X11 child ("X11EmbedWindowID"), with a PlugFrame through which the view resizes the window and finds
 // the run loop. The person's resizing goes through the view's size constraints. Main thread only.
+//
+// The hooks are called by the window, outside any adapter operation: what the view throws there is
+// caught here (call_shielded). A throw inside editor_attach takes the frame back from the view (and
+// removes the view when it was attached) before it goes on to the exception guard.
 #include <cstdint>
 
 #include "adapter_support/editor_failure.h"
+#include "exception_guard.h"
 #include "gui/live_window.h"
 #include "vst3/vst3_adapter.h"
 #include "vst3/vst3_impl.h"
@@ -40,7 +45,7 @@ void vst3_live_user_resize_constrain(void* context, double* width, double* heigh
   IPlugView* view = attached_view(context);
   if (!view) return;
   ViewRect rect = rect_of(*width, *height);
-  view->checkSizeConstraint(&rect);
+  if (!call_shielded([&] { view->checkSizeConstraint(&rect); })) return;
   if (rect.getWidth() >= 1 && rect.getHeight() >= 1) {
     *width = rect.getWidth();
     *height = rect.getHeight();
@@ -52,9 +57,17 @@ void vst3_live_user_resized(void* context, double width, double height) {
   if (!view) return;
   auto* impl = static_cast<Vst3Adapter::Impl*>(context);
   ViewRect rect = rect_of(width, height);
-  view->checkSizeConstraint(&rect);
+  if (!call_shielded([&] { view->checkSizeConstraint(&rect); })) rect = rect_of(width, height);
   gui::live_window_resize_content(impl->window, rect.getWidth(), rect.getHeight());
-  view->onSize(&rect);
+  call_shielded([&] { view->onSize(&rect); });
+}
+
+// Undoes what editor_attach did to the view: takes the frame back, removes the view when it was
+// attached, and stops the frame's run loop. Each call on its own, so one that throws stops no other.
+void abandon_view(IPlugView* view, PlugFrame* frame, bool attached) {
+  call_shielded([&] { view->setFrame(nullptr); });
+  if (attached) call_shielded([&] { view->removed(); });
+  if (frame) frame->stop();
 }
 
 }  // namespace
@@ -73,20 +86,28 @@ EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow* window) {
   usable_size(view, width, height);
   gui::live_window_resize_content(window, width, height);
 
-  IPtr<PlugFrame> frame = owned(new PlugFrame(window));
-  view->setFrame(frame);
-  auto parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(gui::live_window_content_view(window)));
-  if (view->attached(parent, kPlatformTypeX11EmbedWindowID) != kResultOk) {
-    view->setFrame(nullptr);
-    frame->stop();
-    return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "IPlugView::attached() failed for the session.");
+  IPtr<PlugFrame> frame = owned(new PlugFrame(window, view));
+  bool attached = false;
+  bool resizable = false;
+  try {
+    view->setFrame(frame);
+    auto parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(gui::live_window_content_view(window)));
+    attached = view->attached(parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
+    if (!attached) {
+      abandon_view(view, frame, false);
+      return editor_attach_failure(ExitCode::PLUGIN_LOAD_FAILED, "IPlugView::attached() failed for the session.");
+    }
+    if (usable_size(view, width, height)) gui::live_window_resize_content(window, width, height);
+    resizable = view->canResize() == kResultTrue;
+  } catch (...) {
+    abandon_view(view, frame, attached);
+    throw;
   }
-  if (usable_size(view, width, height)) gui::live_window_resize_content(window, width, height);
 
   impl.view = view;
   impl.plug_frame = frame;
   impl.window = window;
-  gui::live_window_set_user_resizable(window, view->canResize() == kResultTrue);
+  gui::live_window_set_user_resizable(window, resizable);
   gui::LiveWindowHooks hooks;
   hooks.context = &impl;
   hooks.user_resize_constrain = vst3_live_user_resize_constrain;
@@ -103,8 +124,8 @@ EditorAttachResult Vst3Adapter::editor_attach(gui::LiveWindow* window) {
 void Vst3Adapter::editor_detach() {
   Impl& impl = *impl_;
   if (!impl.view) return;
-  impl.view->setFrame(nullptr);
-  impl.view->removed();
+  call_shielded([&] { impl.view->setFrame(nullptr); });
+  call_shielded([&] { impl.view->removed(); });
   impl.view = nullptr;
   if (impl.plug_frame) impl.plug_frame->stop();
   impl.plug_frame = nullptr;

@@ -129,6 +129,14 @@ std::string X11Session::title(unsigned long window) {
   return result;
 }
 
+bool X11Session::user_resizable(unsigned long window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window, &hints, &supplied)) return true;
+  const bool bounded = (hints.flags & PMinSize) && (hints.flags & PMaxSize);
+  return !bounded || hints.min_width != hints.max_width || hints.min_height != hints.max_height;
+}
+
 // Read from the root window over the window's rectangle: what is on the screen there, including
 // embedded windows of other depths, which reading the window itself leaves undefined.
 std::vector<unsigned> X11Session::pixels(unsigned long window, int& width, int& height) {

@@ -40,6 +40,9 @@ class X11Session {
   std::vector<unsigned long> children(unsigned long window);
   std::optional<WindowGeometry> geometry(unsigned long window);
   std::string title(unsigned long window);
+  // Whether a window manager would let the person resize the top-level window: its size hints do not
+  // fix the minimum and maximum to one size.
+  bool user_resizable(unsigned long window);
 
   // The window's pixels as 0xRRGGBB, row by row; empty when the window cannot be read.
   std::vector<unsigned> pixels(unsigned long window, int& width, int& height);

@@ -71,7 +71,10 @@ void applyGeometry(LiveWindow& w) {
   gtk_window_resize(GTK_WINDOW(w.window), width, height);
 }
 
-// Sets the editor area's size without telling the hooks.
+void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data);
+
+// Sets the editor area's size without telling the hooks. A size the person gives the window while the
+// window waits for its own is looked at once the wait is over.
 void setContentSize(LiveWindow& w, int width, int height) {
   w.content_width = width;
   w.content_height = height;
@@ -81,6 +84,11 @@ void setContentSize(LiveWindow& w, int width, int height) {
     auto* self = static_cast<LiveWindow*>(data);
     self->resizing = false;
     self->resizing_timeout = 0;
+    if (gtk_widget_get_visible(self->editor_area)) {
+      GtkAllocation allocation;
+      gtk_widget_get_allocation(self->editor_area, &allocation);
+      onEditorAllocated(self->editor_area, &allocation, self);
+    }
     return G_SOURCE_REMOVE;
   }, &w);
   applyGeometry(w);
@@ -250,7 +258,10 @@ void window_cover_editor(LiveWindow* w, GenericControls* view) {
 void window_set_title(LiveWindow* w, const char* title) { setTitle(*w, title); }
 
 void window_resize_content(LiveWindow* w, double width, double height) {
-  if (!(width > 0) || !(height > 0)) return;
+  if (!content_size_allowed(std::round(width), std::round(height))) return;
+  // Asking GTK again for the size the window already has leaves its updates frozen until the next
+  // configure event: the window would stop laying out and drawing.
+  if (std::lround(width) == w->content_width && std::lround(height) == w->content_height) return;
   setContentSize(*w, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 }
 

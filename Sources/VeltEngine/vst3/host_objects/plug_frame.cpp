@@ -1,5 +1,6 @@
 #include "vst3/host_objects/plug_frame.h"
 
+#include "exception_guard.h"
 #include "gui/live_window.h"
 #include "vst3/host_objects/ref_counted.h"
 
@@ -7,7 +8,7 @@ namespace mosk {
 
 using namespace Steinberg;
 
-PlugFrame::PlugFrame(gui::LiveWindow* window) : window_(window) {}
+PlugFrame::PlugFrame(gui::LiveWindow* window, IPlugView* view) : window_(window), view_(view) {}
 
 tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
@@ -36,13 +37,20 @@ uint32 PLUGIN_API PlugFrame::release() {
 }
 
 tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* newSize) {
-  if (view == nullptr || newSize == nullptr) return kInvalidArgument;
+  if (view == nullptr || newSize == nullptr || view != view_) return kInvalidArgument;
   if (resizing_) return kResultOk;
+  if (window_ == nullptr || std::this_thread::get_id() != main_thread_) return kResultFalse;
+  if (!gui::content_size_allowed(newSize->getWidth(), newSize->getHeight())) return kInvalidArgument;
+  double width = 0, height = 0;
+  gui::live_window_content_size(window_, &width, &height);
   resizing_ = true;
-  if (window_ != nullptr) gui::live_window_resize_content(window_, newSize->getWidth(), newSize->getHeight());
-  view->onSize(newSize);
+  gui::live_window_resize_content(window_, newSize->getWidth(), newSize->getHeight());
+  tresult answer = kResultFalse;
+  call_shielded([&] { answer = view->onSize(newSize); });
   resizing_ = false;
-  return kResultOk;
+  if (answer == kResultOk) return kResultOk;
+  if (window_ != nullptr) gui::live_window_resize_content(window_, width, height);
+  return kResultFalse;
 }
 
 tresult PLUGIN_API PlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
@@ -63,6 +71,7 @@ tresult PLUGIN_API PlugFrame::unregisterTimer(Linux::ITimerHandler* handler) { r
 
 void PlugFrame::stop() {
   window_ = nullptr;
+  view_ = nullptr;
   run_loop_.clear();
 }
 

@@ -1,12 +1,16 @@
 // PlugFrame: the frame of an attached VST3 editor view. A resize the view asks for resizes the live
 // editor window's editor area and then tells the view its new size; a request made from inside the
-// view's own onSize is accepted without a second resize. The frame also answers the Linux run loop
+// view's own onSize is accepted without a second resize. Refused, changing nothing: a request for
+// another view, from another thread, after the editor was detached, or for a size the editor area
+// cannot take (content_size_allowed). When the view's onSize refuses the size (or throws), the editor
+// area goes back to the size it had. The frame also answers the Linux run loop
 // (Steinberg::Linux::IRunLoop), whose registrations live until the editor is detached.
 //
 // Reference counted like the other host objects (count 1 at creation). Main thread only.
 #pragma once
 
 #include <atomic>
+#include <thread>
 
 #include <pluginterfaces/gui/iplugview.h>
 
@@ -20,8 +24,8 @@ class LiveWindow;
 
 class PlugFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
  public:
-  // window is not owned; the adapter detaches (calling stop) before the window ends.
-  explicit PlugFrame(gui::LiveWindow* window);
+  // window and view are not owned; the adapter detaches (calling stop) before either goes.
+  PlugFrame(gui::LiveWindow* window, Steinberg::IPlugView* view);
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override;
@@ -47,6 +51,8 @@ class PlugFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::I
 
   std::atomic<Steinberg::int32> ref_count_{1};
   gui::LiveWindow* window_;
+  Steinberg::IPlugView* view_;
+  const std::thread::id main_thread_ = std::this_thread::get_id();
   bool resizing_ = false;
   vst3host::RunLoopRegistry run_loop_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "exception_guard.h"
+
 namespace mosk::vst3host {
 
 using namespace Steinberg;
@@ -9,11 +11,12 @@ using namespace Steinberg;
 namespace {
 
 // A handler may unregister itself (or clear everything) from inside its call, so the call holds its
-// own reference and touches nothing of the registration afterwards.
+// own reference and touches nothing of the registration afterwards. What the handler throws ends here:
+// it would otherwise unwind through the event loop.
 template <class Handler, class Call>
 void call_held(Handler* handler, Call call) {
   handler->addRef();
-  call(handler);
+  mosk::call_shielded([&] { call(handler); });
   handler->release();
 }
 

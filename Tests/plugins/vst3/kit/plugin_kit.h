@@ -7,6 +7,10 @@
 
 #include <pluginterfaces/base/funknown.h>
 
+namespace Steinberg {
+class IPlugView;
+}
+
 #include "test_probe.h"
 
 namespace velt_test {
@@ -32,6 +36,8 @@ struct BundleDescription {
   const ClassDescription* classes;
   int class_count;
   void (*defaults)(VstProbe& probe);  // may be null
+  // The controller's createView; null: the controller has no view.
+  Steinberg::IPlugView* (*create_view)(const char* name) = nullptr;
 };
 
 // Defined once by each test plug-in.

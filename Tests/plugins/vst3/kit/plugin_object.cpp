@@ -459,7 +459,10 @@ tresult PLUGIN_API PluginObject::setComponentHandler(IComponentHandler* handler)
   return kResultOk;
 }
 
-IPlugView* PLUGIN_API PluginObject::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API PluginObject::createView(FIDString name) {
+  const BundleDescription& bundle = bundle_description();
+  return bundle.create_view != nullptr ? bundle.create_view(name) : nullptr;
+}
 
 // ---- IUnitInfo ----
 
