@@ -17,23 +17,8 @@ TEST_F(EditorResize, APersonsResizeReachesThePlugInAndTheEditorAreaFollowsBothWa
   auto plugin = plugInWindow(*window);
   ASSERT_TRUE(plugin);
   // The plug-in keeps its editor to steps of 10 px: the window settles at the size it adjusted to.
-  const struct {
-    int width, height, settled_width, settled_height;
-  } drags[] = {{705, 533, 700, 530}, {455, 301, 450, 300}};
-  for (const auto& drag : drags) {
-    SCOPED_TRACE(std::to_string(drag.width) + " x " + std::to_string(drag.height));
-    x11.resize(*window, drag.width, drag.height + static_cast<int>(kHeaderHeight));
-    EXPECT_TRUE(settlesAt(*window, drag.settled_width, drag.settled_height))
-        << x11.geometry(*window)->width << " x " << x11.geometry(*window)->height;
-    const std::string size = std::to_string(drag.settled_width) + "x" + std::to_string(drag.settled_height);
-    EXPECT_TRUE(eventually([&] { return x11.title(*plugin).starts_with("size " + size); })) << x11.title(*plugin);
-    EXPECT_TRUE(eventually([&] {
-      auto g = x11.geometry(*plugin);
-      return g && g->width == drag.settled_width && g->height == drag.settled_height;
-    }));
-  }
-  EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", 1}}).size(), 1u);
-  EXPECT_TRUE(noEngineWindow());
+  expectDragsSettle(*window, *plugin, {{705, 533, 700, 530}, {455, 301, 450, 300}});
+  closeExpectingClosed(1);
 }
 
 TEST_F(EditorResize, APlugInThatAsksForASizeGetsItAndSizesNoWindowCanHaveAreRefused) {
@@ -48,8 +33,7 @@ TEST_F(EditorResize, APlugInThatAsksForASizeGetsItAndSizesNoWindowCanHaveAreRefu
   EXPECT_TRUE(eventually([&] { return x11.title(*plugin).ends_with("requests 1/3"); })) << x11.title(*plugin);
   // The window's own resize is not the person's: the plug-in is not told to take the size it asked for.
   EXPECT_TRUE(x11.title(*plugin).starts_with("size 560x420 set_size 0 adjust 0")) << x11.title(*plugin);
-  EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", 1}}).size(), 1u);
-  EXPECT_TRUE(noEngineWindow());
+  closeExpectingClosed(1);
 }
 
 }  // namespace

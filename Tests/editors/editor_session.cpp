@@ -69,6 +69,36 @@ std::optional<unsigned long> EditorTest::plugInWindow(unsigned long window) {
   return found;
 }
 
+std::optional<unsigned long> EditorTest::openExpectingGeneric(std::int32_t id) {
+  EXPECT_EQ(openEditor(id), (Json{{"event", "editor-opened"}, {"slot", id}, {"width", 0}, {"height", 0}, {"generic", true}}));
+  auto window = engineWindow();
+  EXPECT_TRUE(window);
+  if (window) {
+    EXPECT_TRUE(settlesAt(*window, 720, 508));
+  }
+  return window;
+}
+
+void EditorTest::closeExpectingClosed(std::int32_t id) {
+  EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", id}}), (std::vector<Json>{{{"event", "editor-closed"}, {"slot", id}}}));
+  EXPECT_TRUE(noEngineWindow());
+}
+
+void EditorTest::expectDragsSettle(unsigned long window, unsigned long plugin, std::initializer_list<Drag> drags) {
+  for (const Drag& drag : drags) {
+    SCOPED_TRACE(std::to_string(drag.width) + " x " + std::to_string(drag.height));
+    x11.resize(window, drag.width, drag.height + static_cast<int>(kHeaderHeight));
+    EXPECT_TRUE(settlesAt(window, drag.settled_width, drag.settled_height))
+        << x11.geometry(window)->width << " x " << x11.geometry(window)->height;
+    const std::string size = std::to_string(drag.settled_width) + "x" + std::to_string(drag.settled_height);
+    EXPECT_TRUE(eventually([&] { return x11.title(plugin).starts_with("size " + size); })) << x11.title(plugin);
+    EXPECT_TRUE(eventually([&] {
+      auto g = x11.geometry(plugin);
+      return g && g->width == drag.settled_width && g->height == drag.settled_height;
+    }));
+  }
+}
+
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {

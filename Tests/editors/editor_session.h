@@ -38,6 +38,17 @@ class EditorTest : public EngineTest {
   bool settlesAt(unsigned long window, int width, int height);
   // The plug-in's own window inside the editor area, once there is one.
   std::optional<unsigned long> plugInWindow(unsigned long window);
+  // Opens slot `id`'s editor expecting the fallback: "generic" true and a 720 x 508 editor area.
+  // Returns the window.
+  std::optional<unsigned long> openExpectingGeneric(std::int32_t id);
+  // close-editor answers editor-closed and the window goes.
+  void closeExpectingClosed(std::int32_t id);
+  // The person drags the window's edge so the editor area would be width x height; the editor area and
+  // the plug-in's own window (named "size WxH ..." by the in-tree plug-ins) settle at the settled size.
+  struct Drag {
+    int width, height, settled_width, settled_height;
+  };
+  void expectDragsSettle(unsigned long window, unsigned long plugin, std::initializer_list<Drag> drags);
 
   X11Session x11;
 };

@@ -17,17 +17,13 @@ TEST_F(EditorTrouble, AThrowWhileTheEditorAttachesFallsBackToTheGenericControls)
   for (const char* call : {"api", "create", "get_size", "set_parent", "show", "can_resize"}) {
     SCOPED_TRACE(call);
     ASSERT_TRUE(addPlugin(++id, path, std::string(kWindowPrefix) + call));
-    EXPECT_EQ(openEditor(id), (Json{{"event", "editor-opened"}, {"slot", id}, {"width", 0}, {"height", 0}, {"generic", true}}));
-    auto window = engineWindow();
+    auto window = openExpectingGeneric(id);
     ASSERT_TRUE(window);
-    EXPECT_TRUE(settlesAt(*window, 720, 508));
     // The plug-in's gui was destroyed again: its window is gone from the editor area.
     auto area = editorArea(*window);
     ASSERT_TRUE(area);
     EXPECT_TRUE(eventually([&] { return x11.children(*area).empty(); }));
-    EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", id}}),
-              (std::vector<Json>{{{"event", "editor-closed"}, {"slot", id}}}));
-    EXPECT_TRUE(noEngineWindow());
+    closeExpectingClosed(id);
   }
   EXPECT_EQ(named(exchange({{"cmd", "ping"}}), "pong").size(), 1u);
 }
@@ -49,9 +45,7 @@ TEST_F(EditorTrouble, AThrowWhileTheEditorIsOpenOrClosingLeavesTheEngineRunning)
     EXPECT_TRUE(settlesAt(*window, adjusts ? 500 : 505, adjusts ? 330 : 333)) << x11.geometry(*window)->width;
     // Ticks and timers have run meanwhile; the engine still answers.
     EXPECT_EQ(named(eventsSoon(), "error"), std::vector<Json>{});
-    EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", id}}),
-              (std::vector<Json>{{{"event", "editor-closed"}, {"slot", id}}}));
-    EXPECT_TRUE(noEngineWindow());
+    closeExpectingClosed(id);
     EXPECT_EQ(named(exchange({{"cmd", "remove-slot"}, {"id", id}}), "slot-removed").size(), 1u);
   }
 }

@@ -17,19 +17,15 @@ TEST_F(Vst3Views, AViewThatFailsOrThrowsAtAnyStepFallsBackToTheGenericControls) 
                               "throws_in_attached", "throws_in_can_resize"}) {
     SCOPED_TRACE(variant);
     ASSERT_TRUE(addPlugin(++id, view_plugin(variant), ""));
-    EXPECT_EQ(openEditor(id), (Json{{"event", "editor-opened"}, {"slot", id}, {"width", 0}, {"height", 0}, {"generic", true}}));
-    auto window = engineWindow();
+    auto window = openExpectingGeneric(id);
     ASSERT_TRUE(window);
-    EXPECT_TRUE(settlesAt(*window, 720, 508));
     if (std::string(variant) == "throws_in_can_resize") {
       // The view had been attached: it was removed again, and its window went with it.
       auto area = editorArea(*window);
       ASSERT_TRUE(area);
       EXPECT_TRUE(eventually([&] { return x11.children(*area).empty(); }));
     }
-    EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", id}}),
-              (std::vector<Json>{{{"event", "editor-closed"}, {"slot", id}}}));
-    EXPECT_TRUE(noEngineWindow());
+    closeExpectingClosed(id);
   }
   EXPECT_EQ(named(exchange({{"cmd", "ping"}}), "pong").size(), 1u);
 }
@@ -50,23 +46,8 @@ TEST_F(Vst3Views, AResizableViewSizesItsWindowAndFollowsAPersonsResize) {
   EXPECT_TRUE(x11.title(*view).starts_with("size 720x540")) << x11.title(*view);
 
   // The person drags it larger than it may be, then smaller: it settles where the view's constraints say.
-  const struct {
-    int width, height, settled_width, settled_height;
-  } drags[] = {{1000, 700, 900, 600}, {455, 301, 450, 300}};
-  for (const auto& drag : drags) {
-    SCOPED_TRACE(std::to_string(drag.width) + " x " + std::to_string(drag.height));
-    x11.resize(*window, drag.width, drag.height + static_cast<int>(kHeaderHeight));
-    EXPECT_TRUE(settlesAt(*window, drag.settled_width, drag.settled_height))
-        << x11.geometry(*window)->width << " x " << x11.geometry(*window)->height;
-    const std::string size = std::to_string(drag.settled_width) + "x" + std::to_string(drag.settled_height);
-    EXPECT_TRUE(eventually([&] { return x11.title(*view).starts_with("size " + size); })) << x11.title(*view);
-    EXPECT_TRUE(eventually([&] {
-      auto g = x11.geometry(*view);
-      return g && g->width == drag.settled_width && g->height == drag.settled_height;
-    }));
-  }
-  EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", 1}}).size(), 1u);
-  EXPECT_TRUE(noEngineWindow());
+  expectDragsSettle(*window, *view, {{1000, 700, 900, 600}, {455, 301, 450, 300}});
+  closeExpectingClosed(1);
 }
 
 TEST_F(Vst3Views, AFixedViewKeepsItsSizeAndClosesEvenWhenRemovingItThrows) {
@@ -80,9 +61,7 @@ TEST_F(Vst3Views, AFixedViewKeepsItsSizeAndClosesEvenWhenRemovingItThrows) {
     EXPECT_TRUE(settlesAt(*window, 400, 300));
     EXPECT_FALSE(x11.user_resizable(*window));
     EXPECT_TRUE(plugInWindow(*window));
-    EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", id}}),
-              (std::vector<Json>{{{"event", "editor-closed"}, {"slot", id}}}));
-    EXPECT_TRUE(noEngineWindow());
+    closeExpectingClosed(id);
   }
   EXPECT_EQ(named(exchange({{"cmd", "ping"}}), "pong").size(), 1u);
 }

@@ -73,9 +73,10 @@ class EditSession {
 
   std::expected<void, std::string> openEditors() {
     for (const SlotInfo& slot : session_.slots()) {
+      titles_[slot.id] = windowTitle(slot);
       session_.engine().send({{"cmd", "open-editor"},
                               {"id", slot.id},
-                              {"title", slot.name},
+                              {"title", titles_[slot.id]},
                               {"header", header_for(slot, input_label_, states_[slot.id])}});
       std::vector<Json> skipped;
       auto opened = session_.engine().wait_event("editor-opened", Millis(10000), &skipped);
@@ -123,7 +124,7 @@ class EditSession {
       if (auto played = play([&] { return std::chrono::steady_clock::now() >= redrawn; }); !played) return played;
       const std::string title = x11.title(window);
       for (const SlotInfo& slot : session_.slots()) {
-        if (slot.name != title) continue;
+        if (titles_[slot.id] != title) continue;
         const std::string path = (std::filesystem::path(folder) / picture_name(slot)).string();
         if (!x11.save_png(window, path)) return std::unexpected("cannot read the window of " + slot.name);
         std::printf("saved:   %s\n", path.c_str());
@@ -141,6 +142,14 @@ class EditSession {
   }
 
  private:
+  // The plug-in's name, numbered from the second window of the same name on ("ZamComp (2)"): the
+  // person tells the windows apart, and each picture is taken of its own window.
+  std::string windowTitle(const SlotInfo& slot) const {
+    int same = 1;
+    for (const auto& [id, title] : titles_) same += title == slot.name || title.starts_with(slot.name + " (");
+    return same == 1 ? slot.name : slot.name + " (" + std::to_string(same) + ")";
+  }
+
   void handle(const Json& event) {
     const std::string name = event.value("event", "");
     const int id = event.value("slot", 0);
@@ -177,6 +186,7 @@ class EditSession {
   std::size_t position_ = 0;
   std::set<int> open_;
   std::map<int, HeaderState> states_;
+  std::map<int, std::string> titles_;  // each slot's window title
 };
 
 }  // namespace
