@@ -85,8 +85,11 @@ TEST_F(AuEditors, EveryUnitWhoseViewCannotBeMadeGetsTheGenericControls) {
     exchange({{"cmd", "remove-slot"}, {"id", id}});
     if (!windows_after_first) windows_after_first = x11.window_count();
   }
-  // No failed attempt leaves a window behind, and the engine keeps processing.
-  EXPECT_TRUE(eventually([&] { return x11.window_count() <= *windows_after_first; }));
+  // No failed attempt leaves a window behind, and the engine keeps processing. The toolkit makes one
+  // hidden window of its own at a moment of its choosing, so one window of slack is allowed; a window
+  // left by every failed attempt would show as six.
+  EXPECT_TRUE(eventually([&] { return x11.window_count() <= *windows_after_first + 1; }))
+      << x11.window_count() << " windows, " << *windows_after_first << " after the first attempt";
   ASSERT_TRUE(block.run_period(64));
 }
 
