@@ -2,7 +2,11 @@
 // velt-engine, with a slot removed and another added every 10,000 periods and a parameter changed
 // every 1,000. It reports the engine's resident memory along the run (it must stay flat), how many
 // periods came back later than one period's length (against a floor: the same number of periods with
-// no slot at all, in the same run), and that the engine is alive and ends cleanly.
+// no slot at all, in the same run), and that the engine is alive and ends cleanly. A round trip is
+// the engine's own time for the period (which the engine writes into the block) plus the driver's
+// wake-ups; on a loaded machine the driver, an ordinary thread, waits for a core while the engine's
+// audio thread runs at real-time priority, so the engine's own late periods and the late round trips
+// right after a command are shown apart.
 #include <fstream>
 #include <cstdio>
 #include <string>
@@ -27,6 +31,8 @@ constexpr std::uint64_t kChurnEvery = 10'000;
 constexpr std::uint64_t kParamEvery = 1'000;
 constexpr std::uint64_t kMemoryEvery = 100'000;
 constexpr std::uint64_t kPeriodNs = 1'000'000'000ull * kFrames / kRate;
+// A late round trip this many periods after a command counts as near it.
+constexpr std::uint64_t kNearCommand = 16;
 
 const char* const kChurn[] = {"clap/ZamCompX2.clap", "vst3/ZamGateX2.vst3", "clap/ZaMaximX2.clap", "vst3/ZamCompX2.vst3"};
 
@@ -47,24 +53,41 @@ bool command(drive::EngineProcess& engine, const Json& cmd, const char* answer) 
 
 struct Lateness {
   std::vector<std::uint64_t> round_trip_ns;
-  std::uint64_t late = 0;  // round trips longer than one period
+  std::vector<std::uint64_t> engine_ns;  // the engine's own time for each period
+  std::uint64_t late = 0;                // round trips longer than one period
+  std::uint64_t engine_late = 0;         // periods the engine itself took longer than one period for
+  std::uint64_t late_near_command = 0;   // late round trips within kNearCommand periods of a command
   std::uint64_t bad_status = 0;
 };
 
-// Runs `count` periods; `between(i)` runs after period i. False when a period did not complete.
+// Whether the soak sends commands after period i (every churn period is a parameter period too).
+bool commands_after(std::uint64_t i) { return i % kParamEvery == 0; }
+
+// Runs `count` periods; `between(i)` runs after period i (and sends commands where commands_after(i)
+// when `commanding`). False when a period did not complete.
 template <typename Between>
-bool run_periods(drive::SharedBlock& block, std::uint64_t count, Lateness& out, Between between) {
+bool run_periods(drive::SharedBlock& block, std::uint64_t count, bool commanding, Lateness& out, Between between) {
   out.round_trip_ns.reserve(count);
+  out.engine_ns.reserve(count);
+  constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  std::uint64_t last_command = kNever;
   for (std::uint64_t i = 0; i < count; ++i) {
     for (std::uint32_t c = 0; c < 2; ++c)
       for (std::uint32_t f = 0; f < kFrames; ++f) block.input(0, c)[f] = ((i * kFrames + f) % 109) / 109.0f - 0.5f;
     const std::uint64_t t0 = velt_now_ns();
     if (!block.run_period(kFrames)) return false;
     const std::uint64_t took = velt_now_ns() - t0;
+    const std::uint64_t engine_took = block.metric(velt::block::kMetricLastTimeNs);
     out.round_trip_ns.push_back(took);
-    if (took > kPeriodNs) ++out.late;
+    out.engine_ns.push_back(engine_took);
+    if (took > kPeriodNs) {
+      ++out.late;
+      if (last_command != kNever && i - last_command <= kNearCommand) ++out.late_near_command;
+    }
+    if (engine_took > kPeriodNs) ++out.engine_late;
     if (block.status() != 0) ++out.bad_status;
     if (!between(i)) return false;
+    if (commanding && commands_after(i)) last_command = i;
   }
   return true;
 }
@@ -84,7 +107,7 @@ int main() {
     return std::fprintf(stderr, "not prepared\n"), 1;
 
   Lateness floor;
-  if (!run_periods(block, kFloorPeriods, floor, [](std::uint64_t) { return true; }))
+  if (!run_periods(block, kFloorPeriods, false, floor, [](std::uint64_t) { return true; }))
     return std::fprintf(stderr, "a floor period did not complete\n"), 1;
 
   // Two slots that stay, and a churning third.
@@ -96,9 +119,9 @@ int main() {
   int churned = 0;
   int next_id = 3;
   Lateness soak;
-  const bool completed = run_periods(block, kPeriods, soak, [&](std::uint64_t i) {
+  const bool completed = run_periods(block, kPeriods, true, soak, [&](std::uint64_t i) {
     if (i % kMemoryEvery == 0) memory.push_back(resident_kib(engine.pid()));
-    if (i % kParamEvery == 0) {
+    if (commands_after(i)) {
       const double value = static_cast<double>((i / kParamEvery) % 11) / 10.0;
       if (!command(engine, {{"cmd", "set-param"}, {"id", 1}, {"req", i}, {"param", "Threshold"}, {"value", value}}, "param-set"))
         return false;
@@ -125,9 +148,18 @@ int main() {
   bench::print_header("Soak: 1,000,000 periods of 64 frames, zam CLAP and VST3, slot churn and parameter changes");
   bench::print_row("floor: no slot, driver round trip", floor_summary);
   bench::print_row("soak: driver round trip", soak_summary);
+  bench::print_row("floor: the engine's own time", bench::summarize(floor.engine_ns));
+  bench::print_row("soak: the engine's own time", bench::summarize(soak.engine_ns));
   std::printf("  %-44s %9.4f %%   (floor %.4f %%)\n", "periods later than one period (1.33 ms)",
               100.0 * static_cast<double>(soak.late) / static_cast<double>(kPeriods),
               100.0 * static_cast<double>(floor.late) / static_cast<double>(kFloorPeriods));
+  std::printf("  %-44s %9llu   (%llu periods follow a command that closely)\n",
+              "  of them within 16 periods after a command", static_cast<unsigned long long>(soak.late_near_command),
+              static_cast<unsigned long long>(kPeriods / kParamEvery * kNearCommand));
+  std::printf("  %-44s %9llu   (floor %llu)\n", "periods the engine itself took > 1.33 ms for",
+              static_cast<unsigned long long>(soak.engine_late), static_cast<unsigned long long>(floor.engine_late));
+  std::printf("  %-44s %9s\n", "audio thread at real-time priority",
+              block.metric(velt::block::kMetricRealtimeResult) == 0 ? "yes" : "no (not permitted)");
   std::printf("  %-44s %9llu\n", "periods with a status flag", static_cast<unsigned long long>(soak.bad_status));
   std::printf("  %-44s %9d slots added and removed, %llu parameter changes\n", "churn", churned,
               static_cast<unsigned long long>(kPeriods / kParamEvery));
