@@ -57,6 +57,7 @@ struct Lateness {
   std::uint64_t late = 0;                // round trips longer than one period
   std::uint64_t engine_late = 0;         // periods the engine itself took longer than one period for
   std::uint64_t late_near_command = 0;   // late round trips within kNearCommand periods of a command
+  std::uint64_t engine_late_near_command = 0;
   std::uint64_t bad_status = 0;
 };
 
@@ -80,11 +81,15 @@ bool run_periods(drive::SharedBlock& block, std::uint64_t count, bool commanding
     const std::uint64_t engine_took = block.metric(velt::block::kMetricLastTimeNs);
     out.round_trip_ns.push_back(took);
     out.engine_ns.push_back(engine_took);
+    const bool near_command = last_command != kNever && i - last_command <= kNearCommand;
     if (took > kPeriodNs) {
       ++out.late;
-      if (last_command != kNever && i - last_command <= kNearCommand) ++out.late_near_command;
+      if (near_command) ++out.late_near_command;
     }
-    if (engine_took > kPeriodNs) ++out.engine_late;
+    if (engine_took > kPeriodNs) {
+      ++out.engine_late;
+      if (near_command) ++out.engine_late_near_command;
+    }
     if (block.status() != 0) ++out.bad_status;
     if (!between(i)) return false;
     if (commanding && commands_after(i)) last_command = i;
@@ -156,8 +161,10 @@ int main() {
   std::printf("  %-44s %9llu   (%llu periods follow a command that closely)\n",
               "  of them within 16 periods after a command", static_cast<unsigned long long>(soak.late_near_command),
               static_cast<unsigned long long>(kPeriods / kParamEvery * kNearCommand));
-  std::printf("  %-44s %9llu   (floor %llu)\n", "periods the engine itself took > 1.33 ms for",
-              static_cast<unsigned long long>(soak.engine_late), static_cast<unsigned long long>(floor.engine_late));
+  std::printf("  %-44s %9llu   (floor %llu; %llu within 16 periods after a command)\n",
+              "periods the engine itself took > 1.33 ms for", static_cast<unsigned long long>(soak.engine_late),
+              static_cast<unsigned long long>(floor.engine_late),
+              static_cast<unsigned long long>(soak.engine_late_near_command));
   std::printf("  %-44s %9s\n", "audio thread at real-time priority",
               block.metric(velt::block::kMetricRealtimeResult) == 0 ? "yes" : "no (not permitted)");
   std::printf("  %-44s %9llu\n", "periods with a status flag", static_cast<unsigned long long>(soak.bad_status));
