@@ -2,7 +2,10 @@
 // VST3, and with the in-tree Audio Unit gain component alone, against the same plug-ins called directly
 // in this process on the same signal. The engine's figure is its own period
 // time (metric 19: mixing, the chain, the output check), the direct one the four live_process calls
-// with denormals flushed as the engine does. Both run in alternating rounds in one run.
+// with denormals flushed as the engine does. A second engine with no plug-in measures what a period
+// costs the engine whatever its chain (taking the input from the shared block, the non-finite checks,
+// writing the output); what is left of the engine's figure without it is the chain's cost inside the
+// engine. All three run in alternating rounds in one run.
 #include <pthread.h>
 #include <sched.h>
 
@@ -52,30 +55,39 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
   for (const std::string& path : paths) config.plugins.push_back({path, ""});
   auto session = drive::ChainSession::open(config);
   if (!session) return std::fprintf(stderr, "engine: %s\n", session.error().c_str()), 1;
-  drive::SharedBlock& block = session->block();
+  config.plugins.clear();
+  auto empty_session = drive::ChainSession::open(config);
+  if (!empty_session) return std::fprintf(stderr, "engine without plug-ins: %s\n", empty_session.error().c_str()), 1;
 
-  std::vector<std::uint64_t> engine_ns, engine_round_trip_ns, direct_ns;
-  engine_ns.reserve(total_periods);
-  engine_round_trip_ns.reserve(total_periods);
-  direct_ns.reserve(total_periods);
+  std::vector<std::uint64_t> engine_ns, engine_round_trip_ns, empty_ns, direct_ns;
+  for (auto* samples : {&engine_ns, &engine_round_trip_ns, &empty_ns, &direct_ns}) samples->reserve(total_periods);
   float scratch[2][kFrames];
   int failed_periods = 0;
 
-  for (int round = 0; round < kRounds + 1; ++round) {  // round 0 warms up and is not counted
+  // One round of periods through an engine: its period times into `period_ns`, the driver's round trips
+  // into `round_trip_ns` when given. False when a period did not complete.
+  auto engine_round = [&](drive::SharedBlock& block, bool counted, std::vector<std::uint64_t>& period_ns,
+                          std::vector<std::uint64_t>* round_trip_ns) {
     for (int p = 0; p < kPeriodsPerRound; ++p) {
       const float* left = &signal.left[static_cast<std::size_t>(p) * kFrames];
       const float* right = &signal.right[static_cast<std::size_t>(p) * kFrames];
       std::memcpy(block.input(0, 0), left, sizeof scratch[0]);
       std::memcpy(block.input(0, 1), right, sizeof scratch[1]);
       std::uint64_t t0 = velt_now_ns();
-      if (!block.run_period(kFrames)) return std::fprintf(stderr, "the engine did not complete a period\n"), 1;
+      if (!block.run_period(kFrames)) return false;
       std::uint64_t t1 = velt_now_ns();
       if (block.status() != 0) ++failed_periods;
-      if (round > 0) {
-        engine_ns.push_back(block.metric(block::kMetricLastTimeNs));
-        engine_round_trip_ns.push_back(t1 - t0);
-      }
+      if (!counted) continue;
+      period_ns.push_back(block.metric(block::kMetricLastTimeNs));
+      if (round_trip_ns) round_trip_ns->push_back(t1 - t0);
     }
+    return true;
+  };
+
+  for (int round = 0; round < kRounds + 1; ++round) {  // round 0 warms up and is not counted
+    if (!engine_round(session->block(), round > 0, engine_ns, &engine_round_trip_ns) ||
+        !engine_round(empty_session->block(), round > 0, empty_ns, nullptr))
+      return std::fprintf(stderr, "the engine did not complete a period\n"), 1;
     for (int p = 0; p < kPeriodsPerRound; ++p) {
       const float* left = &signal.left[static_cast<std::size_t>(p) * kFrames];
       const float* right = &signal.right[static_cast<std::size_t>(p) * kFrames];
@@ -83,15 +95,18 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
       if (round > 0) direct_ns.push_back(took);
     }
   }
-  if (auto closed = session->close(); !closed) std::fprintf(stderr, "engine: %s\n", closed.error().c_str());
+  for (auto* engine_session : {&*session, &*empty_session})
+    if (auto closed = engine_session->close(); !closed) std::fprintf(stderr, "engine: %s\n", closed.error().c_str());
 
   auto engine = bench::summarize(engine_ns);
   auto direct_summary = bench::summarize(direct_ns);
   auto round_trip = bench::summarize(engine_round_trip_ns);
+  auto empty = bench::summarize(empty_ns);
   bench::print_header(title.c_str());
   bench::print_row("direct: live_process of the chain in one process", direct_summary);
   bench::print_row("velt-engine: period time (metric 19)", engine);
   bench::print_row("velt-engine: driver round trip", round_trip);
+  bench::print_row("velt-engine without plug-ins: period time", empty);
   bench::print_ratio("median ratio engine / direct", engine.median_ns / direct_summary.median_ns, 1.05);
   // The same ratio round by round (each round runs both sides back to back), so a change in the
   // machine's load between rounds does not tilt it.
@@ -106,6 +121,8 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
   std::sort(round_ratios.begin(), round_ratios.end());
   std::printf("  %-44s %9.3f    (rounds: %.3f to %.3f)\n", "median of the per-round ratios",
               round_ratios[round_ratios.size() / 2], round_ratios.front(), round_ratios.back());
+  std::printf("  %-44s %9.3f\n", "(engine - engine without plug-ins) / direct",
+              (engine.median_ns - empty.median_ns) / direct_summary.median_ns);
   std::printf("  (this process's real-time request: %s; the engine's audio thread asks for the same)\n",
               realtime == 0 ? "granted" : ("refused, error " + std::to_string(realtime)).c_str());
   if (failed_periods) std::printf("  WARNING: %d periods did not complete with status 0\n", failed_periods);

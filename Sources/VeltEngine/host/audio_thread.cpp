@@ -51,9 +51,19 @@ void add_frames(float* const* to, Channels from, std::uint32_t n) {
     for (std::uint32_t f = 0; f < n; ++f) to[c][f] += from[c][f];
 }
 
-// Real-time: replaces every infinite or not-a-number sample (exponent bits all ones) of both channels
-// by silence; true when there was one.
+// Real-time: whether a channel holds an infinite or not-a-number sample (exponent bits all ones). No
+// branch in the loop, so the compiler vectorises it: finite audio, the usual case, costs one fast pass.
+bool has_non_finite(const float* samples, std::uint32_t n) {
+  std::uint32_t found = 0;
+  for (std::uint32_t f = 0; f < n; ++f)
+    found |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(samples[f]) & 0x7F800000u) == 0x7F800000u);
+  return found != 0;
+}
+
+// Real-time: replaces every infinite or not-a-number sample of both channels by silence; true when
+// there was one.
 bool silence_non_finite(Channels channels, std::uint32_t n) {
+  if (!has_non_finite(channels[0], n) && !has_non_finite(channels[1], n)) return false;
   bool found = false;
   for (std::uint32_t c = 0; c < 2; ++c) {
     for (std::uint32_t f = 0; f < n; ++f) {
