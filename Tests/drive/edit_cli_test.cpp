@@ -45,7 +45,9 @@ TEST_F(EditCli, ScreenshotsShowEachRealEditorDrawnAndTheProgramLeavesNoWindow) {
                                                                    root + "/vst3/ZamCompX2.vst3", "--screenshot", path("shots")});
   EXPECT_EQ(result.status, 0) << result.err;
   std::vector<std::string> pictures;
-  for (const auto& entry : std::filesystem::directory_iterator(path("shots"))) pictures.push_back(entry.path().string());
+  std::error_code no_folder;
+  for (const auto& entry : std::filesystem::directory_iterator(path("shots"), no_folder))
+    pictures.push_back(entry.path().string());
   std::sort(pictures.begin(), pictures.end());
   EXPECT_EQ(pictures, (std::vector<std::string>{path("shots/1-ZamCompX2.png"), path("shots/2-ZamCompX2.png")})) << result.out;
   // One picture taken of each window, none of one window under the other's name.

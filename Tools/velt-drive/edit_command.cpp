@@ -66,6 +66,8 @@ std::string picture_name(const SlotInfo& slot) {
   return name + ".png";
 }
 
+constexpr Millis kOpenTime{60000};  // the longest an editor may take to open
+
 class EditSession {
  public:
   EditSession(ChainSession& session, StereoAudio input, std::string input_label)
@@ -79,7 +81,9 @@ class EditSession {
                               {"title", titles_[slot.id]},
                               {"header", header_for(slot, input_label_, states_[slot.id])}});
       std::vector<Json> skipped;
-      auto opened = session_.engine().wait_event("editor-opened", Millis(10000), &skipped);
+      // The first window loads the toolkit and the fonts, which takes seconds on a busy machine and
+      // longer under the sanitizers.
+      auto opened = session_.engine().wait_event("editor-opened", kOpenTime, &skipped);
       for (const Json& event : skipped)
         if (event.value("event", "") == "error") return std::unexpected(slot.name + ": " + event.value("message", ""));
       if (!opened) return std::unexpected(slot.name + ": the engine opened no window");
