@@ -86,8 +86,9 @@ TEST_F(AuInEngine, AnEffectProcessesThePeriodsAndItsLatencyChangesAreReported) {
   EXPECT_FLOAT_EQ(block.output(0)[63], 0.5f * g);
   EXPECT_FLOAT_EQ(block.output(1)[0], -0.5f * g);
 
-  exchange({{"cmd", "set-param"}, {"id", 1}, {"param", "Delay"}, {"text", "480"}});
-  auto changed = engine->wait_event("latency");
+  // The tick may report the change before the exchange's barrier or after it.
+  const auto in_answer = named(exchange({{"cmd", "set-param"}, {"id", 1}, {"param", "Delay"}, {"text", "480"}}), "latency");
+  auto changed = in_answer.empty() ? engine->wait_event("latency") : std::optional<Json>(in_answer.front());
   ASSERT_TRUE(changed.has_value());
   EXPECT_EQ(*changed, latency(1, 0.01));
   EXPECT_EQ(named(eventsAfterTicks(), "latency"), std::vector<Json>{}) << "reported once";
