@@ -140,13 +140,18 @@ std::uint64_t ChainSession::latency_frames(std::uint32_t rate, std::size_t first
 std::expected<std::vector<ChainSession::LatencyStep>, std::string> ChainSession::poll_latency(std::uint32_t rate) {
   std::vector<std::int64_t> before;
   for (const auto& s : slots_) before.push_back(frames_of(s, rate));
-  engine_.send({{"cmd", "poll-latency"}});
-  if (auto polled = answer("latency-polled", "poll-latency", kCommandTimeout); !polled)
-    return std::unexpected("poll-latency: " + polled.error());
+  if (auto polled = poll_latency_events(); !polled) return std::unexpected(polled.error());
   std::vector<LatencyStep> steps;
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (const std::int64_t now = frames_of(slots_[i], rate); now != before[i]) steps.push_back({i, now - before[i]});
   return steps;
+}
+
+std::expected<void, std::string> ChainSession::poll_latency_events() {
+  engine_.send({{"cmd", "poll-latency"}});
+  if (auto polled = answer("latency-polled", "poll-latency", kCommandTimeout); !polled)
+    return std::unexpected("poll-latency: " + polled.error());
+  return {};
 }
 
 std::expected<void, std::string> ChainSession::settle() {
@@ -154,13 +159,9 @@ std::expected<void, std::string> ChainSession::settle() {
   std::fill_n(block_->input(0, 0), period_, 0.0f);
   std::fill_n(block_->input(0, 1), period_, 0.0f);
   if (!block_->run_period(period_)) return std::unexpected("the engine did not complete a period");
-  // The tick runs every 1/30 s; three of them let its reports arrive.
-  const auto until = std::chrono::steady_clock::now() + Millis(100);
   if (block_->status() & 2) return std::unexpected(process_failure(0, block_->status()));
-  while (std::chrono::steady_clock::now() < until) {
-    if (!poll_events().empty()) return std::unexpected(process_failure(0, 2));
-    std::this_thread::sleep_for(Millis(5));
-  }
+  if (auto polled = poll_latency_events(); !polled) return polled;
+  if (std::ranges::any_of(slots_, &SlotInfo::failed)) return std::unexpected(process_failure(0, 2));
   return {};
 }
 

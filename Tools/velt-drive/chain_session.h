@@ -85,8 +85,8 @@ class ChainSession {
     std::int64_t delta;
   };
   std::expected<std::vector<LatencyStep>, std::string> poll_latency(std::uint32_t rate);
-  // Runs one period of silence and gives the engine's tick time to report what it changed (a
-  // latency that a setting or the first processing moved), so rendering starts from the settled chain.
+  // Runs one period of silence and asks for what it changed (a latency that a setting or the first
+  // processing moved), so rendering starts from the settled chain.
   std::expected<void, std::string> settle();
 
   // Unprepares, closes the channel and checks that the engine ends with status 0.
@@ -107,6 +107,8 @@ class ChainSession {
   // Prepares a chain already added; unprepares again when a plug-in cannot process stereo audio.
   std::expected<void, std::string> prepare_if_stereo(const SessionConfig& config);
   std::expected<void, std::string> unprepare();
+  // Sends "poll-latency" and reads the events up to its answer.
+  std::expected<void, std::string> poll_latency_events();
   std::expected<void, std::string> add_slot(int id, const PluginRef& plugin);
   // Waits for `name`, or for the error event of `what` (or `error_event` with its message); says what
   // went wrong otherwise.
