@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -94,17 +95,28 @@ TEST_F(InProcessAudio, TheLockIsFreeAgainAfterEveryPeriod) {
 
 TEST(FloatingPointEnvironment, PluginsRunWithDenormalsFlushedAndTheCallersEnvironmentComesBack) {
   constexpr unsigned kFtzDaz = 0x8040;
-  const unsigned before = _mm_getcsr();
-  volatile float tiny = std::numeric_limits<float>::min();
-  {
-    velt::platform::DenormalsFlushedScope scope;
-    EXPECT_EQ(_mm_getcsr() & kFtzDaz, kFtzDaz);
-    volatile float denormal_result = tiny * 0.5f;
-    EXPECT_EQ(denormal_result, 0.0f);
+  constexpr unsigned kSseRounding = 0x6000;
+  // Whatever rounding the caller set, plug-ins round to nearest with denormals flushed, and the
+  // caller's own settings, x87 and SSE, are back afterwards.
+  for (const int caller_rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(caller_rounding);
+    ASSERT_EQ(std::fesetround(caller_rounding), 0);
+    const unsigned before = _mm_getcsr();
+    volatile float tiny = std::numeric_limits<float>::min();
+    {
+      velt::platform::DenormalsFlushedScope scope;
+      EXPECT_EQ(_mm_getcsr() & kFtzDaz, kFtzDaz);
+      EXPECT_EQ(_mm_getcsr() & kSseRounding, 0u) << "SSE rounds to nearest";
+      EXPECT_EQ(std::fegetround(), FE_TONEAREST) << "x87 rounds to nearest";
+      volatile float denormal_result = tiny * 0.5f;
+      EXPECT_EQ(denormal_result, 0.0f);
+    }
+    EXPECT_EQ(_mm_getcsr(), before);
+    EXPECT_EQ(std::fegetround(), caller_rounding);
+    volatile float kept = tiny * 0.5f;
+    EXPECT_GT(kept, 0.0f);
   }
-  EXPECT_EQ(_mm_getcsr(), before);
-  volatile float kept = tiny * 0.5f;
-  EXPECT_GT(kept, 0.0f);
+  std::fesetround(FE_TONEAREST);
 }
 
 }  // namespace
