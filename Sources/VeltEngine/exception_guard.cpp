@@ -102,12 +102,7 @@ class ExceptionGuard final : public PluginAdapter {
     return or_unexpected<std::string>(ExitCode::PARAMETER_NOT_FOUND, "writing a parameter text",
                                       [&] { return inner_->text_from_normalized(id, normalized); });
   }
-  void main_tick() override {
-    try {
-      inner_->main_tick();
-    } catch (...) {
-    }
-  }
+  void main_tick() override { call_shielded([&] { inner_->main_tick(); }); }
 
   std::expected<OpaqueState, Error> capture_state() override {
     return or_unexpected<OpaqueState>(ExitCode::PLUGIN_STATE_FAILED, "saving its state",
@@ -128,12 +123,7 @@ class ExceptionGuard final : public PluginAdapter {
     return or_failed<EditorAttachResult>(ExitCode::CAPABILITY_UNSUPPORTED, "opening its editor",
                                          [&] { return inner_->editor_attach(window); });
   }
-  void editor_detach() override {
-    try {
-      inner_->editor_detach();
-    } catch (...) {
-    }
-  }
+  void editor_detach() override { call_shielded([&] { inner_->editor_detach(); }); }
 
   LiveStartResult live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) override {
     return or_failed<LiveStartResult>(ExitCode::RENDER_FAILED, "activation",
@@ -149,18 +139,8 @@ class ExceptionGuard final : public PluginAdapter {
     }
   }
   // Real-time.
-  void live_reset() override {
-    try {
-      inner_->live_reset();
-    } catch (...) {
-    }
-  }
-  void live_stop() override {
-    try {
-      inner_->live_stop();
-    } catch (...) {
-    }
-  }
+  void live_reset() override { call_shielded([&] { inner_->live_reset(); }); }
+  void live_stop() override { call_shielded([&] { inner_->live_stop(); }); }
   double live_latency() const override { return or_fallback([&] { return inner_->live_latency(); }, 0.0); }
   bool live_latency_changed() override { return or_fallback([&] { return inner_->live_latency_changed(); }, false); }
 

@@ -15,7 +15,8 @@ std::unique_ptr<PluginAdapter> guard_exceptions(std::unique_ptr<PluginAdapter> a
 // Main thread: runs `call`, a call into a plug-in that no adapter operation surrounds (a window hook,
 // a timer, a descriptor watch, a run-loop handler, a call made for the plug-in from inside one of its
 // own calls into the host). Those are reached from the event loop or the plug-in's side of the C ABI,
-// which no exception may cross, so a throw ends here. False when the plug-in threw.
+// which no exception may cross, so a throw ends here. False when the plug-in threw. It allocates
+// nothing itself, so the guard above also uses it for the audio thread's live_reset.
 template <typename Call>
 bool call_shielded(Call&& call) noexcept {
   try {
