@@ -131,20 +131,29 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // The direct calls run at the same real-time priority the engine's audio thread asks for, so both
   // sides compete with the rest of the machine on equal terms.
   sched_param param{};
   param.sched_priority = (sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) * 7 / 10;
   const int realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
+  // Arguments name the cases to run (clap, vst3, au); none runs them all.
+  auto wanted = [&](const char* name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+  };
   int status = 0;
   for (const std::string format : {"clap", "vst3"})
-    status |= run_chain_benchmark(
-        "Four zam " + format + " plug-ins (ZamCompX2, ZaMultiCompX2, ZamGateX2, ZaMaximX2), 128 frames at 48 kHz",
-        chain_paths(format), realtime);
-  status |= run_chain_benchmark("The Audio Unit gain component (GainDelay.component), 128 frames at 48 kHz",
-                                {std::string(VELT_TEST_AU_HOME) + "/Library/Audio/Plug-Ins/Components/GainDelay.component"},
-                                realtime);
+    if (wanted(format.c_str()))
+      status |= run_chain_benchmark(
+          "Four zam " + format + " plug-ins (ZamCompX2, ZaMultiCompX2, ZamGateX2, ZaMaximX2), 128 frames at 48 kHz",
+          chain_paths(format), realtime);
+  if (wanted("au"))
+    status |= run_chain_benchmark("The Audio Unit gain component (GainDelay.component), 128 frames at 48 kHz",
+                                  {std::string(VELT_TEST_AU_HOME) + "/Library/Audio/Plug-Ins/Components/GainDelay.component"},
+                                  realtime);
   return status;
 }

@@ -1,6 +1,8 @@
 // The audio thread of a real engine process, seen from the app's side of the shared block: mixing
 // of the sources, the frame count checks, the handshake and the metric words. No plug-ins here.
+#include <bit>
 #include <cerrno>
+#include <limits>
 
 #include "block_layout.h"
 #include "shim.h"
@@ -40,6 +42,43 @@ TEST_F(AudioCycle, MixesSourceZeroWithTheSourcesOfTheMaskOnly) {
   }
   ASSERT_TRUE(block.run_period(128, std::uint64_t{1} << 31 | std::uint64_t{1} << 5));
   EXPECT_EQ(block.output(0)[0], 100.5f) << "sources 5 and 31 (silent) are mixed";
+  ASSERT_TRUE(block.run_period(128, std::uint64_t{1} << 32 | std::uint64_t{1} << 63));
+  EXPECT_EQ(block.output(0)[0], 0.5f) << "bits beyond the last source name no source";
+}
+
+// One infinite or not-a-number sample anywhere a source's period holds it (first frame, inside, the
+// last frames of a count that is not a multiple of four, either channel, source 0 or another one) makes
+// the period silent with status 4; the largest finite numbers, denormals and negative zero pass.
+TEST_F(AudioCycle, FlagsEveryNonFiniteSampleOfAnyPositionAndPassesFiniteExtremes) {
+  struct Case {
+    std::uint32_t source, channel, frame;
+    float value;
+    std::uint32_t status;
+  };
+  constexpr std::uint32_t kFrames = 127;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
+  const Case cases[] = {
+      {0, 0, 0, nan, 4},     {0, 1, 61, inf, 4},     {0, 0, 123, -inf, 4},  {0, 1, 124, nan, 4},
+      {0, 0, 126, inf, 4},   {3, 1, 0, -inf, 4},     {3, 0, 126, nan, 4},   {3, 1, 125, inf, 4},
+      {0, 0, 126, big, 0},   {0, 1, 0, -big, 0},     {0, 0, 64, tiny, 0},   {0, 1, 124, -0.0f, 0},
+  };
+  SharedBlock block = prepareBlock(48000, 256);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source " << c.source << " channel " << c.channel << " frame " << c.frame
+                                    << " value " << c.value);
+    for (std::uint32_t source : {0u, 3u}) fill_source(block, source, kFrames, [](auto, auto) { return 0.0f; });
+    fill_source(block, c.source, kFrames, [&](auto channel, auto f) {
+      return channel == c.channel && f == c.frame ? c.value : 0.0f;
+    });
+    poison_output(block, 9.0f);
+    ASSERT_TRUE(block.run_period(kFrames, c.source == 0 ? 1 : std::uint64_t{1} << c.source));
+    EXPECT_EQ(block.status(), c.status);
+    const float expected = c.status == 0 ? c.value : 0.0f;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(block.output(c.channel)[c.frame]), std::bit_cast<std::uint32_t>(expected));
+    EXPECT_EQ(block.output(1 - c.channel)[c.frame], 0.0f);
+    EXPECT_EQ(block.output(c.channel)[kFrames], 9.0f) << "frames beyond the period are not written";
+  }
 }
 
 TEST_F(AudioCycle, AZeroFrameCountGivesStatusTwoAndStillCompletesTheHandshake) {

@@ -51,12 +51,24 @@ void add_frames(float* const* to, Channels from, std::uint32_t n) {
     for (std::uint32_t f = 0; f < n; ++f) to[c][f] += from[c][f];
 }
 
-// Real-time: whether a channel holds an infinite or not-a-number sample (exponent bits all ones). No
-// branch in the loop, so the compiler vectorises it: finite audio, the usual case, costs one fast pass.
+constexpr std::uint32_t kExponentBits = 0x7F800000u;
+
+// Real-time: whether a channel holds an infinite or not-a-number sample (exponent bits all ones).
+// Four samples at a time in a vector register, with no branch in the loop: finite audio, the usual
+// case, costs one fast pass, also where the compiler would not vectorise a plain loop by itself (-O2).
 bool has_non_finite(const float* samples, std::uint32_t n) {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  constexpr std::uint32_t kLanes = sizeof(Lanes) / sizeof(float);
+  Lanes found_in_lanes{};
+  std::uint32_t f = 0;
+  for (; f + kLanes <= n; f += kLanes) {
+    Lanes bits;
+    std::memcpy(&bits, samples + f, sizeof bits);
+    found_in_lanes |= reinterpret_cast<Lanes>((bits & kExponentBits) == kExponentBits);
+  }
   std::uint32_t found = 0;
-  for (std::uint32_t f = 0; f < n; ++f)
-    found |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(samples[f]) & 0x7F800000u) == 0x7F800000u);
+  for (std::uint32_t lane = 0; lane < kLanes; ++lane) found |= found_in_lanes[lane];
+  for (; f < n; ++f) found |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(samples[f]) & kExponentBits) == kExponentBits);
   return found != 0;
 }
 
@@ -67,7 +79,7 @@ bool silence_non_finite(Channels channels, std::uint32_t n) {
   bool found = false;
   for (std::uint32_t c = 0; c < 2; ++c) {
     for (std::uint32_t f = 0; f < n; ++f) {
-      if ((std::bit_cast<std::uint32_t>(channels[c][f]) & 0x7F800000u) == 0x7F800000u) {
+      if ((std::bit_cast<std::uint32_t>(channels[c][f]) & kExponentBits) == kExponentBits) {
         channels[c][f] = 0.0f;
         found = true;
       }
@@ -128,21 +140,28 @@ void process_claimed_period(AudioState& audio) {
     if (frames - 1u >= audio.max_block) status |= blk::kStatusBadFramesOrSlotFailed;
     const bool process_chains = locked && frames - 1u < audio.max_block;
 
-    copy_frames(audio.mix.channels(), input_channel(block, 0, 0), input_channel(block, 0, 1), n);
     // Non-finite input never reaches a plug-in: it becomes silence, and the period is flagged.
     bool non_finite = false;
 
-    for (std::uint32_t source = 1; source < blk::kSources; ++source) {
-      if ((mask & (std::uint64_t{1} << source)) == 0) continue;
-      copy_frames(audio.scratch_a.channels(), input_channel(block, source, 0), input_channel(block, source, 1), n);
-      Channels in = audio.scratch_a.channels();
-      Channels out = audio.scratch_b.channels();
-      non_finite |= silence_non_finite(in, n);
-      if (process_chains) run_chain(audio, source, in, out, n, status, non_finite);
-      add_frames(audio.mix.channels(), in, n);
+    // The sources besides 0 that take part, one bit each.
+    constexpr std::uint64_t kOtherSources = ((std::uint64_t{1} << blk::kSources) - 1) & ~std::uint64_t{1};
+    const std::uint64_t other_sources = mask & kOtherSources;
+    if (other_sources == 0) {
+      // Source 0 alone, the usual period: its input goes straight to the route-0 chain, as the mix would.
+      copy_frames(audio.scratch_a.channels(), input_channel(block, 0, 0), input_channel(block, 0, 1), n);
+    } else {
+      copy_frames(audio.mix.channels(), input_channel(block, 0, 0), input_channel(block, 0, 1), n);
+      for (std::uint64_t pending = other_sources; pending != 0; pending &= pending - 1) {
+        const auto source = static_cast<std::uint32_t>(std::countr_zero(pending));
+        copy_frames(audio.scratch_a.channels(), input_channel(block, source, 0), input_channel(block, source, 1), n);
+        Channels in = audio.scratch_a.channels();
+        Channels out = audio.scratch_b.channels();
+        non_finite |= silence_non_finite(in, n);
+        if (process_chains) run_chain(audio, source, in, out, n, status, non_finite);
+        add_frames(audio.mix.channels(), in, n);
+      }
+      copy_frames(audio.scratch_a.channels(), audio.mix.channel(0), audio.mix.channel(1), n);
     }
-
-    copy_frames(audio.scratch_a.channels(), audio.mix.channel(0), audio.mix.channel(1), n);
     Channels in = audio.scratch_a.channels();
     Channels out = audio.scratch_b.channels();
     // Source 0, and the mix, whose sum may overflow.
