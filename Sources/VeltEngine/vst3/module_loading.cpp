@@ -37,6 +37,10 @@ using ModuleEntryFunction = bool (*)(void*);
 using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = IPluginFactory* (*)();
 
+// The processing set-up a processor gets when it is made, until a live session sets its own.
+constexpr int32 kFirstSetupMaxBlock = 4096;
+constexpr double kFirstSetupRate = 48000.0;
+
 Error load_failed(std::string message, std::string hint = {}) {
   return make_error(ExitCode::PLUGIN_LOAD_FAILED, std::move(message), std::move(hint));
 }
@@ -44,8 +48,8 @@ Error load_failed(std::string message, std::string hint = {}) {
 // How a VST3 module is entered and left: ModuleEntry once for every adapter that shares it,
 // ModuleExit (when the module has one) after the last one is gone.
 const ModuleEntryPoints kVst3EntryPoints = {
-    [](const std::string&) {
-      return load_failed("Failed to load the bundle executable.",
+    [](const std::string& reason) {
+      return load_failed("Failed to load the bundle executable: " + reason,
                          "The file may not be a loadable module for this architecture.");
     },
     [](void* handle, const std::string&) -> std::optional<Error> {
@@ -170,6 +174,14 @@ std::optional<Error> Vst3Adapter::Impl::instantiateSelected(std::int32_t index) 
   }
   component_initialized = true;
 
+  // The processor is set up as soon as it exists, before anything hands it a state: some plug-ins read
+  // their state against the sample rate and divide by it. live_prepare sets it up again for real.
+  processor = query<Vst::IAudioProcessor>(component, Vst::IAudioProcessor_iid);
+  if (processor) {
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kFirstSetupMaxBlock, kFirstSetupRate};
+    processor->setupProcessing(setup);
+  }
+
   // The controller: a separate class named by the component, else the component itself.
   TUID controller_cid = {};
   if (component->getControllerClassId(controller_cid) == kResultOk) {
@@ -209,7 +221,6 @@ std::optional<Error> Vst3Adapter::Impl::instantiateSelected(std::int32_t index) 
     }
   }
 
-  processor = query<Vst::IAudioProcessor>(component, Vst::IAudioProcessor_iid);
   return std::nullopt;
 }
 

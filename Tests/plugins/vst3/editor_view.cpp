@@ -36,6 +36,7 @@ enum ViewCase {
   kThrowsInAttached = 6,
   kThrowsInCanResize = 7,
   kThrowsInRemoved = 8,
+  kResizableSized = 9,
 };
 
 void maybe_throw(ViewCase where) {
@@ -131,7 +132,7 @@ class View final : public IPlugView, public Linux::ITimerHandler {
   }
   tresult PLUGIN_API canResize() override {
     maybe_throw(kThrowsInCanResize);
-    return VIEW_CASE == kResizable ? kResultTrue : kResultFalse;
+    return VIEW_CASE == kResizable || VIEW_CASE == kResizableSized ? kResultTrue : kResultFalse;
   }
   tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) override {
     ++checks_;

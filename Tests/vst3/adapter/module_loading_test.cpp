@@ -247,23 +247,32 @@ TEST_F(Vst3BundleFiles, ReportsEachKindOfUnloadablePath) {
   struct Case {
     std::string path;
     ExitCode code;
-    std::string message;
+    std::string message;  // the whole message, or how it starts when `reason` is given
+    std::string reason;   // the loader's words that follow: what the person must mend
   };
   const std::string missing = (dir_ / "Missing.vst3").string();
   const std::string empty = (dir_ / "Empty.vst3").string();
+  const std::string text = (dir_ / "Text.vst3").string();
   const Case cases[] = {
-      {missing, ExitCode::PLUGIN_NOT_FOUND, "Plugin path does not exist: " + missing},
-      {empty, ExitCode::PLUGIN_LOAD_FAILED, "Path is not a loadable Linux bundle: " + empty},
-      {(dir_ / "Text.vst3").string(), ExitCode::PLUGIN_LOAD_FAILED, "Failed to load the bundle executable."},
+      {missing, ExitCode::PLUGIN_NOT_FOUND, "Plugin path does not exist: " + missing, ""},
+      {empty, ExitCode::PLUGIN_LOAD_FAILED, "Path is not a loadable Linux bundle: " + empty, ""},
+      {text, ExitCode::PLUGIN_LOAD_FAILED, "Failed to load the bundle executable: ", text},
+      {velt_test::vst3_test_bundle("needs_absent_library"), ExitCode::PLUGIN_LOAD_FAILED,
+       "Failed to load the bundle executable: ", "libvelt_vst3_test_absent.so"},
       {library, ExitCode::PLUGIN_LOAD_FAILED,
-       "Bundle does not export the VST3 entry points (ModuleEntry / GetPluginFactory)."},
+       "Bundle does not export the VST3 entry points (ModuleEntry / GetPluginFactory).", ""},
   };
   for (const Case& c : cases) {
     mosk::Vst3Adapter adapter;
     const mosk::LoadStatus status = adapter.load(c.path, "");
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.error.code, c.code) << c.path;
-    EXPECT_EQ(status.error.message, c.message);
+    if (c.reason.empty()) {
+      EXPECT_EQ(status.error.message, c.message);
+    } else {
+      EXPECT_TRUE(status.error.message.starts_with(c.message)) << status.error.message;
+      EXPECT_NE(status.error.message.find(c.reason), std::string::npos) << status.error.message;
+    }
   }
 }
 

@@ -225,4 +225,22 @@ TEST(Vst3State, RoundTripsParameterValuesIntoAFreshAdapter) {
   EXPECT_EQ(params.at(1).value_normalized, "0.5");
 }
 
+// A plug-in may read its state against the sample rate (one real plug-in divides by it and ends the
+// process when it has none): a state restored before any live session finds the processor set up.
+TEST(Vst3State, RestoresIntoAPluginThatNeedsItsProcessingSetUpFirst) {
+  TestPlugin plugin("test_effect");
+  OpaqueState saved;
+  {
+    auto adapter = plugin.load();
+    ASSERT_FALSE(adapter->live_set_parameter("0", 0.375).has_value());
+    saved = adapter->capture_state().value();
+  }
+  plugin.probe().state_needs_setup = true;
+  auto fresh = plugin.load();
+  const auto error = fresh->restore_state(saved);
+  EXPECT_FALSE(error.has_value()) << error->message;
+  EXPECT_EQ(fresh->parameters({}).value().params.at(0).value_normalized, "0.375");
+  EXPECT_GT(plugin.probe().last_setup_rate, 0.0);
+}
+
 }  // namespace

@@ -197,6 +197,7 @@ tresult PLUGIN_API PluginObject::setState(IBStream* state) {
   ++probe().component_set_state_calls;
   if (probe().throw_in == kThrowInState) throw 42;
   if (probe().component_set_state_result != kResultOk) return probe().component_set_state_result;
+  if (probe().state_needs_setup && !set_up_) return kResultFalse;
   return readValues(state, processor_values_);
 }
 
@@ -252,6 +253,7 @@ tresult PLUGIN_API PluginObject::setupProcessing(ProcessSetup& setup) {
   p.last_setup_mode = setup.processMode;
   p.last_setup_max_samples = setup.maxSamplesPerBlock;
   p.last_setup_rate = setup.sampleRate;
+  if (p.setup_processing_result == kResultOk) set_up_ = true;
   return p.setup_processing_result;
 }
 

@@ -126,6 +126,7 @@ class PluginObject final : public Steinberg::Vst::IComponent,
   Steinberg::int32 in_channels_[kMaxProbeBuses] = {};
   Steinberg::int32 out_channels_[kMaxProbeBuses] = {};
   double processor_values_[kMaxProbeParams] = {};
+  bool set_up_ = false;  // setupProcessing succeeded at least once
   double controller_values_[kMaxProbeParams] = {};
 };
 

@@ -67,6 +67,7 @@ struct VstProbe {
   std::int32_t controller_set_state_result = 0;
   std::int32_t set_component_state_result = 0;
   std::int32_t component_set_state_result = 0;
+  bool state_needs_setup = false;  // the component's setState refuses until setupProcessing succeeded
   std::int32_t setup_processing_result = 0;
   std::int32_t set_active_result = 0;
   std::int32_t process_result = 0;
