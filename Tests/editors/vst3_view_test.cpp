@@ -1,7 +1,8 @@
 // VST3 editor views in the engine's windows, with the in-tree views of Tests/plugins/vst3/editor_view.cpp:
 // a view that fails or throws at any step of being embedded gives the generic controls; a resizable
 // view sizes the window while it attaches, asks its frame for sizes it may and may not have, and
-// follows a person's resize through its size constraints; a fixed one cannot be resized.
+// follows a person's resize through its size constraints, also when its timer keeps the main thread
+// busy; a fixed one cannot be resized.
 #include "editor_session.h"
 
 namespace velt::engine_test {
@@ -47,6 +48,20 @@ TEST_F(Vst3Views, AResizableViewSizesItsWindowAndFollowsAPersonsResize) {
 
   // The person drags it larger than it may be, then smaller: it settles where the view's constraints say.
   expectDragsSettle(*window, *view, {{1000, 700, 900, 600}, {455, 301, 450, 300}});
+  closeExpectingClosed(1);
+}
+
+// A view whose run-loop timer takes longer than its interval is always due: the window's own layout
+// and drawing still come first, so the person's resize reaches it.
+TEST_F(Vst3Views, AViewWhoseTimerOutlastsItsIntervalStillFollowsAPersonsResize) {
+  ASSERT_TRUE(addPlugin(1, view_plugin("slow_timer"), ""));
+  EXPECT_EQ(openEditor(1), (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 400}, {"height", 300}, {"generic", false}}));
+  auto window = engineWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(settlesAt(*window, 400, 300));
+  auto view = plugInWindow(*window);
+  ASSERT_TRUE(view);
+  expectDragsSettle(*window, *view, {{705, 533, 700, 530}, {455, 301, 450, 300}});
   closeExpectingClosed(1);
 }
 

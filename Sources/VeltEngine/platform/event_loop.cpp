@@ -17,7 +17,10 @@ void delete_closure(gpointer closure) {
   delete static_cast<Closure*>(closure);
 }
 
-LoopSource attach_source(GSource* source) {
+LoopSource attach_source(GSource* source, SourcePriority priority) {
+  // The toolkit draws and lays out windows at G_PRIORITY_HIGH_IDLE + 20; a plug-in's editor work
+  // waits below it.
+  g_source_set_priority(source, priority == SourcePriority::kEngine ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   g_source_attach(source, nullptr);
   return LoopSource(source);
 }
@@ -97,18 +100,19 @@ void LoopSource::remove() {
 
 LoopSource::operator bool() const { return source_ && !g_source_is_destroyed(source_); }
 
-LoopSource add_timer(std::chrono::milliseconds interval, std::function<void()> on_timer_call) {
+LoopSource add_timer(std::chrono::milliseconds interval, std::function<void()> on_timer_call,
+                     SourcePriority priority) {
   const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(interval.count(), 1, G_MAXUINT));
   GSource* source = g_timeout_source_new(ms);
   g_source_set_callback(source, on_timer, new TimerClosure(std::move(on_timer_call)), delete_closure<TimerClosure>);
-  return attach_source(source);
+  return attach_source(source, priority);
 }
 
-LoopSource watch_fd(int fd, unsigned flags, std::function<void(unsigned ready)> on_ready) {
+LoopSource watch_fd(int fd, unsigned flags, std::function<void(unsigned ready)> on_ready, SourcePriority priority) {
   GSource* source = g_unix_fd_source_new(fd, condition_from_flags(flags));
   g_source_set_callback(source, G_SOURCE_FUNC(on_fd), new WatchClosure(std::move(on_ready)),
                         delete_closure<WatchClosure>);
-  return attach_source(source);
+  return attach_source(source, priority);
 }
 
 void post_to_main(std::function<void()> work) {

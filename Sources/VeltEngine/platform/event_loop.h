@@ -15,6 +15,11 @@ namespace velt::platform {
 // Readiness bits of a descriptor watch; hang-up and errors are reported as kIoError.
 enum IoFlags : unsigned { kIoRead = 1u, kIoWrite = 2u, kIoError = 4u };
 
+// Which work comes first when several sources are ready: the engine's own (commands, the tick), then
+// the editor windows' layout and drawing, then a plug-in's editor work. A plug-in whose timer work
+// outlasts its interval is due again at once; below the windows it cannot starve them.
+enum class SourcePriority { kEngine, kPluginEditor };
+
 // A timer or descriptor watch on the main loop. Destroying or remove()-ing the handle stops it; a
 // callback may remove its own source or any other. Move-only. Main thread only.
 class LoopSource {
@@ -30,16 +35,18 @@ class LoopSource {
   explicit operator bool() const;  // still installed
 
  private:
-  friend LoopSource attach_source(_GSource* source);
+  friend LoopSource attach_source(_GSource* source, SourcePriority priority);
   explicit LoopSource(_GSource* source) : source_(source) {}
   _GSource* source_ = nullptr;  // our reference; the main context holds its own while attached
 };
 
 // Calls on_timer every `interval` (at least 1 ms) until removed.
-[[nodiscard]] LoopSource add_timer(std::chrono::milliseconds interval, std::function<void()> on_timer);
+[[nodiscard]] LoopSource add_timer(std::chrono::milliseconds interval, std::function<void()> on_timer,
+                                   SourcePriority priority = SourcePriority::kEngine);
 
 // Calls on_ready(ready bits) while `fd` is ready for any of `flags`.
-[[nodiscard]] LoopSource watch_fd(int fd, unsigned flags, std::function<void(unsigned ready)> on_ready);
+[[nodiscard]] LoopSource watch_fd(int fd, unsigned flags, std::function<void(unsigned ready)> on_ready,
+                                  SourcePriority priority = SourcePriority::kEngine);
 
 // Any thread: runs `work` once on the main thread, in order of posting.
 void post_to_main(std::function<void()> work);

@@ -4,17 +4,20 @@
 // reads the calls off the screen.
 //
 // VIEW_CASE (a ViewCase) picks the variant: a view that fails or throws at one step of being embedded,
-// a fixed-size one, and a resizable one (steps of 10 px, at most 900 x 600) that does not know its size
+// a fixed-size one, a resizable one (steps of 10 px, at most 900 x 600) that does not know its size
 // before it is attached, asks for 640 x 480 from inside attached(), and once its run-loop timer fires
 // asks its frame for sizes it must not get (for another view, 0 x 0, 100000 px, one its own onSize
-// refuses) and then for one it gets (720 x 540).
+// refuses) and then for one it gets (720 x 540), and a resizable one of 400 x 300 whose timer, every
+// 5 ms, takes 20 ms.
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <pluginterfaces/gui/iplugview.h>
 
@@ -36,7 +39,7 @@ enum ViewCase {
   kThrowsInAttached = 6,
   kThrowsInCanResize = 7,
   kThrowsInRemoved = 8,
-  kResizableSized = 9,
+  kSlowTimer = 9,
 };
 
 void maybe_throw(ViewCase where) {
@@ -79,11 +82,11 @@ class View final : public IPlugView, public Linux::ITimerHandler {
     XMapWindow(display_, window_);
     describe();
     maybe_throw(kThrowsInAttached);
-    if (VIEW_CASE == kResizable) {
-      ask(640, 480);
+    if (VIEW_CASE == kResizable) ask(640, 480);
+    if (VIEW_CASE == kResizable || VIEW_CASE == kSlowTimer) {
       Linux::IRunLoop* loop = nullptr;
       if (frame_ && frame_->queryInterface(Linux::IRunLoop_iid, reinterpret_cast<void**>(&loop)) == kResultOk) {
-        loop->registerTimer(this, 20);
+        loop->registerTimer(this, VIEW_CASE == kSlowTimer ? 5 : 20);
         loop->release();
       }
     }
@@ -132,7 +135,7 @@ class View final : public IPlugView, public Linux::ITimerHandler {
   }
   tresult PLUGIN_API canResize() override {
     maybe_throw(kThrowsInCanResize);
-    return VIEW_CASE == kResizable || VIEW_CASE == kResizableSized ? kResultTrue : kResultFalse;
+    return VIEW_CASE == kResizable || VIEW_CASE == kSlowTimer ? kResultTrue : kResultFalse;
   }
   tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) override {
     ++checks_;
@@ -145,6 +148,11 @@ class View final : public IPlugView, public Linux::ITimerHandler {
 
   // Once, from the run loop: the requests of the resizable view.
   void PLUGIN_API onTimer() override {
+    if (VIEW_CASE == kSlowTimer) {
+      // Redrawing takes it longer than its timer's interval, as a software-rendered editor may.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return;
+    }
     if (asked_from_timer_ || !frame_) return;
     asked_from_timer_ = true;
     View* other = new View;

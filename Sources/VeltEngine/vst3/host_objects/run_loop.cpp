@@ -39,9 +39,10 @@ bool remove_all(std::vector<std::unique_ptr<Entry>>& entries, Handler* handler) 
 tresult RunLoopRegistry::addEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
   if (handler == nullptr || fd < 0) return kInvalidArgument;
   handler->addRef();
-  auto source = velt::platform::watch_fd(fd, velt::platform::kIoRead, [handler, fd](unsigned) {
-    call_held(handler, [fd](Linux::IEventHandler* h) { h->onFDIsSet(fd); });
-  });
+  auto source = velt::platform::watch_fd(
+      fd, velt::platform::kIoRead,
+      [handler, fd](unsigned) { call_held(handler, [fd](Linux::IEventHandler* h) { h->onFDIsSet(fd); }); },
+      velt::platform::SourcePriority::kPluginEditor);
   watches_.push_back(std::make_unique<Watch>(Watch{handler, std::move(source)}));
   return kResultOk;
 }
@@ -54,9 +55,9 @@ tresult RunLoopRegistry::addTimer(Linux::ITimerHandler* handler, Linux::TimerInt
   if (handler == nullptr || milliseconds == 0) return kInvalidArgument;
   handler->addRef();
   const auto interval = std::chrono::milliseconds(std::min<Linux::TimerInterval>(milliseconds, 1u << 30));
-  auto source = velt::platform::add_timer(interval, [handler] {
-    call_held(handler, [](Linux::ITimerHandler* h) { h->onTimer(); });
-  });
+  auto source = velt::platform::add_timer(
+      interval, [handler] { call_held(handler, [](Linux::ITimerHandler* h) { h->onTimer(); }); },
+      velt::platform::SourcePriority::kPluginEditor);
   timers_.push_back(std::make_unique<Timer>(Timer{handler, std::move(source)}));
   return kResultOk;
 }
