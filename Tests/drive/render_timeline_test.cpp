@@ -109,6 +109,8 @@ TEST_F(RenderTimeline, ALatencyChangeInTheMiddleLinesUpFromThePeriodThatMadeIt) 
   };
   ASSERT_TRUE(testing::write_sound(path("in.wav"), 2, kRate, frames, sound));
   const std::string rise = kTestPlugins + "latency_rise_later.clap", fall = kTestPlugins + "latency_fall_later.clap";
+  // Asks for the restart from its main-thread callback, which it asks for from process.
+  const std::string announced = kTestPlugins + "latency_rise_announced.clap";
   const std::string steady = kTestPlugins + "latency_switch.clap";  // 720 frames once processing started
   struct Case {
     std::vector<std::string> args;
@@ -121,6 +123,9 @@ TEST_F(RenderTimeline, ALatencyChangeInTheMiddleLinesUpFromThePeriodThatMadeIt) 
       {{"--plugin", rise, "--plugin", steady}, 0},
       {{"--plugin", fall}, 480},
       {{"--plugin", steady, "--plugin", fall, "--realtime", "--period", "512"}, 480},
+      {{"--plugin", announced}, 0},
+      {{"--plugin", announced, "--period", "128"}, 0},
+      {{"--plugin", announced, "--plugin", steady, "--realtime", "--period", "256"}, 0},
   };
   for (const auto& c : cases) {
     std::string report;

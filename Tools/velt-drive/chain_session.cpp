@@ -116,6 +116,7 @@ std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef&
     note_event(*event, nullptr);
     reported = event->value("event", "") == "latency" && event->value("slot", 0) == id;
   }
+  slots_.back().polled_latency_seconds = slots_.back().latency_seconds;
   return {};
 }
 
@@ -127,23 +128,25 @@ PluginIdentity SlotInfo::identity() const {
 
 namespace {
 
-std::int64_t frames_of(const SlotInfo& slot, std::uint32_t rate) { return std::llround(slot.latency_seconds * rate); }
+std::int64_t frames_of(double seconds, std::uint32_t rate) { return std::llround(seconds * rate); }
 
 }  // namespace
 
 std::uint64_t ChainSession::latency_frames(std::uint32_t rate, std::size_t first) const {
   std::int64_t frames = 0;
-  for (std::size_t i = first; i < slots_.size(); ++i) frames += frames_of(slots_[i], rate);
+  for (std::size_t i = first; i < slots_.size(); ++i) frames += frames_of(slots_[i].latency_seconds, rate);
   return static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
 }
 
 std::expected<std::vector<ChainSession::LatencyStep>, std::string> ChainSession::poll_latency(std::uint32_t rate) {
-  std::vector<std::int64_t> before;
-  for (const auto& s : slots_) before.push_back(frames_of(s, rate));
   if (auto polled = poll_latency_events(); !polled) return std::unexpected(polled.error());
   std::vector<LatencyStep> steps;
-  for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (const std::int64_t now = frames_of(slots_[i], rate); now != before[i]) steps.push_back({i, now - before[i]});
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    SlotInfo& s = slots_[i];
+    const std::int64_t before = frames_of(s.polled_latency_seconds, rate), now = frames_of(s.latency_seconds, rate);
+    if (now != before) steps.push_back({i, now - before});
+    s.polled_latency_seconds = s.latency_seconds;
+  }
   return steps;
 }
 
@@ -162,6 +165,8 @@ std::expected<void, std::string> ChainSession::settle() {
   if (block_->status() & 2) return std::unexpected(process_failure(0, block_->status()));
   if (auto polled = poll_latency_events(); !polled) return polled;
   if (std::ranges::any_of(slots_, &SlotInfo::failed)) return std::unexpected(process_failure(0, 2));
+  // Rendering starts from the settled chain's latency.
+  for (auto& s : slots_) s.polled_latency_seconds = s.latency_seconds;
   return {};
 }
 

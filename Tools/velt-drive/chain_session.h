@@ -32,7 +32,8 @@ struct SlotInfo {
   int id = 0;
   std::string name;
   PluginRef plugin;
-  double latency_seconds = 0;
+  double latency_seconds = 0;  // as the engine last reported it, whoever read the event
+  double polled_latency_seconds = 0;  // what poll_latency last answered from
   bool failed = false;  // the engine reported that it failed to process audio
   PluginIdentity identity() const;
 };
@@ -79,7 +80,8 @@ class ChainSession {
   // `first` (an index into slots()) on, for the delay that slot's output still meets.
   std::uint64_t latency_frames(std::uint32_t rate, std::size_t first = 0) const;
   // "poll-latency" between two periods: the slots whose latency changed in the period completed last,
-  // with the change in frames at `rate`. A slot reported as failed on the way is marked in slots().
+  // with the change in frames at `rate`. A change whose event was read elsewhere since the last poll
+  // (poll_events, an answer) is one of them too. A slot reported as failed on the way is marked in slots().
   struct LatencyStep {
     std::size_t index;  // into slots()
     std::int64_t delta;

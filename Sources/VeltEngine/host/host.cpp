@@ -57,18 +57,13 @@ void Host::onControlReadable() {
 
 void Host::tick() {
   for (auto& slot : slots) {
-    if (slot->window) {
-      // While a window is open, the window's tick runs what the adapter registered with it.
-      mosk::gui::live_window_tick(slot->window);
-      if (mosk::gui::live_window_closed(slot->window)) {
-        endEditor(*slot);
-        mosk::gui::focus_velt_if_no_window_left();
-        channel.sendEvent({{"event", "editor-closed"}, {"slot", slot->id}});
-      }
-    } else {
-      slot->adapter->main_tick();
+    // While a window is open, the window's tick runs what the adapter registered with it.
+    serveSlotRequests(*this, *slot);
+    if (slot->window && mosk::gui::live_window_closed(slot->window)) {
+      endEditor(*slot);
+      mosk::gui::focus_velt_if_no_window_left();
+      channel.sendEvent({{"event", "editor-closed"}, {"slot", slot->id}});
     }
-    if (slot->adapter->live_latency_changed()) reportLatency(*this, *slot);
     if (slot->failed.load(std::memory_order_relaxed) && !slot->failure_reported) {
       slot->failure_reported = true;
       channel.sendEvent({{"event", "slot-process-failed"}, {"slot", slot->id}});

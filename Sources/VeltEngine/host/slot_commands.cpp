@@ -126,9 +126,11 @@ void cmdSetRoute(Host& host, const Json& command) {
   slot->route = route;
 }
 
+// A plug-in may learn of its new latency in process and announce it from a main-thread callback it
+// asks for there: that callback is served now, not at the next tick, so the change is reported with
+// the period that made it.
 void cmdPollLatency(Host& host, const Json&) {
-  for (auto& slot : host.slots)
-    if (slot->adapter->live_latency_changed()) reportLatency(host, *slot);
+  for (auto& slot : host.slots) serveSlotRequests(host, *slot);
   host.channel.sendEvent({{"event", "latency-polled"}});
 }
 

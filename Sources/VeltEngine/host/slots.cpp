@@ -54,6 +54,12 @@ void reportLatency(Host& host, Slot& slot) {
   host.channel.sendEvent({{"event", "latency"}, {"slot", slot.id}, {"seconds", seconds}});
 }
 
+void serveSlotRequests(Host& host, Slot& slot) {
+  if (slot.window) mosk::gui::live_window_tick(slot.window);
+  else slot.adapter->main_tick();
+  if (slot.adapter->live_latency_changed()) reportLatency(host, slot);
+}
+
 void release_slot(Host& host, std::unique_ptr<Slot> slot) {
   if (slot->window) endEditor(*slot);
   if (slot->live) {

@@ -24,6 +24,11 @@ bool prepareSlot(Host& host, Slot& slot, std::string& error_text);
 // Sends the latency event of a live slot; does nothing for a slot that is not live.
 void reportLatency(Host& host, Slot& slot);
 
+// Serves what the slot's plug-in asked to have done on the main thread (a CLAP plug-in's callback
+// request, a parameter flush): through the open editor window's tick, or the adapter's main tick.
+// Then sends the latency event when the plug-in said its latency changed.
+void serveSlotRequests(Host& host, Slot& slot);
+
 // Takes the slot out of the audio thread's reach and releases it (editor, live processing,
 // adapter). The caller has already removed it from the slot list.
 void release_slot(Host& host, std::unique_ptr<Slot> slot);

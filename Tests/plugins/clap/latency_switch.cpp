@@ -2,6 +2,8 @@
 // its first process call, which raises the delay to 720 frames and asks the host for a restart, as a
 // plug-in does when its latency changes. Built with SWITCH_AFTER_FRAMES=N it switches at the start of
 // the first process call after N processed frames instead, and with SWITCH_DOWN from 720 to 240.
+// Built with ANNOUNCE_ON_MAIN_THREAD it asks for a main-thread callback from process and the restart
+// only from on_main_thread, as plug-ins do that follow the rule that the restart is a main-thread call.
 #include <array>
 #include <atomic>
 
@@ -31,7 +33,12 @@ class LatencySwitch final : public Plugin {
   clap_process_status process(const clap_process& process) override {
     if (latency_.load() == kFirstLatency && (kSwitchAfter == 0 || processed_ >= kSwitchAfter)) {
       latency_.store(kLaterLatency);
+#ifdef ANNOUNCE_ON_MAIN_THREAD
+      announce_.store(true);
+      host_->request_callback(host_);
+#else
       host_->request_restart(host_);
+#endif
     }
     processed_ += process.frames_count;
     const std::uint32_t delay = latency_.load();
@@ -48,11 +55,16 @@ class LatencySwitch final : public Plugin {
     return process_continue;
   }
 
+  void onMainThread() override {
+    if (announce_.exchange(false)) host_->request_restart(host_);
+  }
+
   const void* extension(const char* id) override;
 
   std::atomic<std::uint32_t> latency_{kFirstLatency};
 
  private:
+  std::atomic<bool> announce_{false};
   static constexpr std::uint32_t kLine = 8192;
   std::array<std::array<float, kLine>, 2> lines_{};
   std::uint32_t at_ = 0;
