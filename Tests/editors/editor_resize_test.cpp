@@ -16,8 +16,10 @@ TEST_F(EditorResize, APersonsResizeReachesThePlugInAndTheEditorAreaFollowsBothWa
   ASSERT_TRUE(settlesAt(*window, 400, 300));
   auto plugin = plugInWindow(*window);
   ASSERT_TRUE(plugin);
-  // The plug-in keeps its editor to steps of 10 px: the window settles at the size it adjusted to.
-  expectDragsSettle(*window, *plugin, {{705, 533, 700, 530}, {455, 301, 450, 300}});
+  // The plug-in keeps its editor to steps of 10 px, 300 x 200 at least: the window settles at the size
+  // it adjusted to, also when that is the size the window had asked for before the drag.
+  expectDragsSettle(*window, *plugin, {{705, 533, 700, 530}, {455, 301, 450, 300}, {250, 150, 300, 200},
+                                       {200, 100, 300, 200}, {120, 250, 300, 250}});
   closeExpectingClosed(1);
 }
 
@@ -33,6 +35,23 @@ TEST_F(EditorResize, APlugInThatAsksForASizeGetsItAndSizesNoWindowCanHaveAreRefu
   EXPECT_TRUE(eventually([&] { return x11.title(*plugin).ends_with("requests 1/3"); })) << x11.title(*plugin);
   // The window's own resize is not the person's: the plug-in is not told to take the size it asked for.
   EXPECT_TRUE(x11.title(*plugin).starts_with("size 560x420 set_size 0 adjust 0")) << x11.title(*plugin);
+  closeExpectingClosed(1);
+}
+
+TEST_F(EditorResize, ASizeAskedForBeforeTheMainThreadWasBusyIsNotTakenForThePersonsResize) {
+  // The plug-in asks for 560 x 420 while it shows its editor, then keeps the main thread for 800 ms:
+  // the window system's answer comes after the window stopped waiting for it.
+  ASSERT_TRUE(addPlugin(1, test_plugin("gui_window.clap"), "velt.test.window.grows.busy"));
+  EXPECT_EQ(openEditor(1), (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 560}, {"height", 420}, {"generic", false}}));
+  // The engine's main loop has gone round since: the old size, laid out late, would have reached the
+  // plug-in as the person's by now.
+  EXPECT_EQ(named(exchange({{"cmd", "ping"}}), "pong").size(), 1u);
+  auto window = engineWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(settlesAt(*window, 560, 420)) << x11.geometry(*window)->width << " x " << x11.geometry(*window)->height;
+  auto plugin = plugInWindow(*window);
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(x11.title(*plugin), "size 560x420 set_size 0 adjust 0 requests 1/1");
   closeExpectingClosed(1);
 }
 

@@ -1,16 +1,20 @@
 // Plug-ins with a real X11 editor: their own connection to the X server and a coloured window made a
 // child of the window the host hands over, the way real plug-in GUIs embed. The editor is resizable in
-// steps of 10 px (adjust_size), follows set_size, and names its window with what the host asked of it
+// steps of 10 px down to 300 x 200 (adjust_size), follows set_size, and names its window with what the host asked of it
 // ("size 400x300 set_size 0 adjust 0 requests 0/0"), so a test reads the calls off the screen.
 //
 // Variants, one plug-in id each: the plain editor; one that asks to grow to 560 x 420 once it is shown
 // (request_resize from its main-thread callback) and then for sizes no window can have (0 x 0, one of
-// 100000 px); and one per gui or main-loop call that throws a C++ exception out of that call.
+// 100000 px); one that asks for 560 x 420 inside show and then keeps the main thread busy for 800 ms,
+// as big toolkits do while they build their view; and one per gui or main-loop call that throws a C++ exception out of that call.
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "simple_effects.h"
 
@@ -18,10 +22,15 @@ namespace {
 
 using namespace testclap;
 
+constexpr std::uint32_t kMinWidth = 300;
+constexpr std::uint32_t kMinHeight = 200;
+
 enum class Throw { kNowhere, kApi, kCreate, kGetSize, kSetParent, kShow, kCanResize, kHide, kDestroy,
                    kAdjustSize, kSetSize, kMainThread, kTimer };
 
-template <Throw throwing, bool grows = false>
+enum class Growth { kNone, kFromMainThread, kInBusyShow };
+
+template <Throw throwing, Growth growth = Growth::kNone>
 class GuiWindow final : public PassThrough {
  public:
   using PassThrough::PassThrough;
@@ -34,7 +43,7 @@ class GuiWindow final : public PassThrough {
 
   void onMainThread() override {
     maybeThrow(Throw::kMainThread);
-    if (!grows || grown_) return;
+    if (growth != Growth::kFromMainThread || grown_) return;
     grown_ = true;
     const auto* gui = hostExtension<clap_host_gui>(ext_gui);
     if (!gui) return;
@@ -112,8 +121,8 @@ class GuiWindow final : public PassThrough {
     ++me(p)->adjust_calls_;
     me(p)->describe();
     maybeThrow(Throw::kAdjustSize);
-    *width -= *width % 10;
-    *height -= *height % 10;
+    *width = std::max<std::uint32_t>(*width - *width % 10, kMinWidth);
+    *height = std::max<std::uint32_t>(*height - *height % 10, kMinHeight);
     return true;
   }
   static bool setSize(const clap_plugin* p, std::uint32_t width, std::uint32_t height) {
@@ -138,7 +147,18 @@ class GuiWindow final : public PassThrough {
     GuiWindow* plugin = me(p);
     XMapWindow(plugin->display_, plugin->window_);
     XFlush(plugin->display_);
-    if (grows || throwing == Throw::kMainThread) plugin->host_->request_callback(plugin->host_);
+    if (growth == Growth::kFromMainThread || throwing == Throw::kMainThread)
+      plugin->host_->request_callback(plugin->host_);
+    if (growth == Growth::kInBusyShow) {
+      const auto* gui = plugin->template hostExtension<clap_host_gui>(ext_gui);
+      ++plugin->requests_;
+      if (gui && gui->request_resize(plugin->host_, 560, 420)) {
+        ++plugin->granted_;
+        plugin->resizeTo(560, 420);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      plugin->describe();
+    }
     maybeThrow(Throw::kShow);
     return true;
   }
@@ -171,6 +191,7 @@ constexpr const char* kFeatures[] = {"audio-effect", nullptr};
 #define GUI_WINDOW(name, id) constexpr clap_plugin_descriptor name = descriptor(id, #name, kFeatures);
 GUI_WINDOW(kPlain, "velt.test.window")
 GUI_WINDOW(kGrows, "velt.test.window.grows")
+GUI_WINDOW(kGrowsInBusyShow, "velt.test.window.grows.busy")
 GUI_WINDOW(kThrowsApi, "velt.test.window.throws.api")
 GUI_WINDOW(kThrowsCreate, "velt.test.window.throws.create")
 GUI_WINDOW(kThrowsGetSize, "velt.test.window.throws.get_size")
@@ -187,7 +208,8 @@ GUI_WINDOW(kThrowsTimer, "velt.test.window.throws.on_timer")
 
 }  // namespace
 
-VELT_TEST_CLAP_ENTRY({&kPlain, make<GuiWindow<Throw::kNowhere>>}, {&kGrows, make<GuiWindow<Throw::kNowhere, true>>},
+VELT_TEST_CLAP_ENTRY({&kPlain, make<GuiWindow<Throw::kNowhere>>}, {&kGrows, make<GuiWindow<Throw::kNowhere, Growth::kFromMainThread>>},
+                     {&kGrowsInBusyShow, make<GuiWindow<Throw::kNowhere, Growth::kInBusyShow>>},
                      {&kThrowsApi, make<GuiWindow<Throw::kApi>>}, {&kThrowsCreate, make<GuiWindow<Throw::kCreate>>},
                      {&kThrowsGetSize, make<GuiWindow<Throw::kGetSize>>},
                      {&kThrowsSetParent, make<GuiWindow<Throw::kSetParent>>},

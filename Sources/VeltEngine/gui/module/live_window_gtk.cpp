@@ -28,6 +28,8 @@ class LiveWindow {
   LiveWindowHooks hooks{};
   bool closed = false;
   bool user_resizable = false;
+  int requested_width = 0;  // the window's size as last asked of GTK, header included
+  int requested_height = 0;
   // A size change the window asked for itself and has not seen arrive yet: allocations until then are
   // not the person's resizing.
   bool resizing = false;
@@ -54,6 +56,13 @@ int trapped(LiveWindow& w, Work&& work) {
   return gdk_x11_display_error_trap_pop(display);
 }
 
+// Whether the top-level window has the size the window last asked for, as the window system reported it.
+bool sizeGranted(LiveWindow& w) {
+  GdkWindow* toplevel = gtk_widget_get_window(w.window);
+  return toplevel != nullptr && gdk_window_get_width(toplevel) == w.requested_width &&
+         gdk_window_get_height(toplevel) == w.requested_height;
+}
+
 void applyGeometry(LiveWindow& w) {
   const int width = w.content_width;
   const int height = w.content_height + static_cast<int>(w.header_height);
@@ -69,28 +78,39 @@ void applyGeometry(LiveWindow& w) {
                                   GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   gtk_window_resize(GTK_WINDOW(w.window), width, height);
+  // GTK passes a size on to the window system only when it differs from the one it asked for last. A
+  // person's resize that the plug-in turned back to that size (its smallest, say) would leave the
+  // window at the person's size around an editor that did not follow: the window is sized directly.
+  GdkWindow* toplevel = gtk_widget_get_window(w.window);
+  if (toplevel != nullptr && width == w.requested_width && height == w.requested_height && !sizeGranted(w))
+    gdk_window_resize(toplevel, width, height);
+  w.requested_width = width;
+  w.requested_height = height;
 }
 
 void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data);
 
 // Sets the editor area's size without telling the hooks. A size the person gives the window while the
-// window waits for its own is looked at once the wait is over.
+// window waits for its own is looked at once the wait is over. The wait may end late, after a plug-in
+// kept the main thread busy: the check then runs after the window system's answers waiting by then
+// (below the priority of events and layout), and a granted size is left to its layout, whose stale
+// allocation is not the person's.
 void setContentSize(LiveWindow& w, int width, int height) {
   w.content_width = width;
   w.content_height = height;
   w.resizing = true;
   if (w.resizing_timeout != 0) g_source_remove(w.resizing_timeout);
-  w.resizing_timeout = g_timeout_add(kResizeSettleMs, [](gpointer data) -> gboolean {
+  w.resizing_timeout = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kResizeSettleMs, [](gpointer data) -> gboolean {
     auto* self = static_cast<LiveWindow*>(data);
     self->resizing = false;
     self->resizing_timeout = 0;
-    if (gtk_widget_get_visible(self->editor_area)) {
+    if (gtk_widget_get_visible(self->editor_area) && !sizeGranted(*self)) {
       GtkAllocation allocation;
       gtk_widget_get_allocation(self->editor_area, &allocation);
       onEditorAllocated(self->editor_area, &allocation, self);
     }
     return G_SOURCE_REMOVE;
-  }, &w);
+  }, &w, nullptr);
   applyGeometry(w);
 }
 
