@@ -140,6 +140,7 @@ LiveStartResult live_prepare(Vst3Adapter::Impl& impl, std::uint32_t sample_rate,
   impl.main_out_channels = out_channels[0];
   impl.sample_position = 0;
   impl.sample_rate = static_cast<double>(sample_rate);
+  impl.seen_latency_samples = impl.processor->getLatencySamples();
   impl.live_active = true;
 
   LiveStartResult result;
@@ -225,8 +226,14 @@ double live_latency(const Vst3Adapter::Impl& impl) {
 }
 
 bool live_latency_changed(Vst3Adapter::Impl& impl) {
-  if (!impl.handler) return false;
-  return impl.handler->take_latency_changed();
+  const bool announced = impl.handler && impl.handler->take_latency_changed();
+  // Plug-ins may move their latency inside process() and announce it late, from a thread of their own
+  // after tens of milliseconds, or never: a sample count other than the one last seen is a change too.
+  if (!impl.live_active || !impl.processor) return announced;
+  const std::uint32_t samples = impl.processor->getLatencySamples();
+  const bool moved = samples != impl.seen_latency_samples;
+  impl.seen_latency_samples = samples;
+  return announced || moved;
 }
 
 std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::string& id, double normalized) {

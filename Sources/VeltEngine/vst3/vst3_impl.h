@@ -81,6 +81,7 @@ struct Vst3Adapter::Impl {
   Steinberg::IPtr<vst3host::ParameterChanges> live_output_changes;  // the plug-in's own reports; not read
   std::int64_t sample_position = 0;
   double sample_rate = 0.0;
+  std::uint32_t seen_latency_samples = 0;  // the processor's latency when the engine last looked
   std::vector<vst3host::EffectClass> classes;  // audio-effect classes in factory order
   std::vector<Steinberg::Vst::AudioBusBuffers> input_buffers;
   std::vector<Steinberg::Vst::AudioBusBuffers> output_buffers;

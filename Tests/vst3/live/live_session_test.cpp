@@ -391,4 +391,24 @@ TEST(Vst3Live, ALatencyChangeIsReportedOnceAndOnlyForTheLatencyFlag) {
   plugin.adapter->live_stop();
 }
 
+// A real limiter takes its look-ahead in process() and tells the host from a thread of its own tens of
+// milliseconds later: an offline render is over by then. A sample count that moved is a change at once.
+TEST(Vst3Live, ALatencyThatMovesWithoutNoticeIsReportedOnce) {
+  ProbedPlugin plugin("latency");
+  ASSERT_TRUE(plugin.resident());
+  ASSERT_TRUE(plugin.load());
+  ASSERT_TRUE(plugin.adapter->live_prepare(48000, kMaxBlock).ok);
+  EXPECT_FALSE(plugin.adapter->live_latency_changed());
+  plugin.probe().latency_samples = 960;
+  EXPECT_TRUE(plugin.adapter->live_latency_changed());
+  EXPECT_DOUBLE_EQ(plugin.adapter->live_latency(), 0.02);
+  EXPECT_FALSE(plugin.adapter->live_latency_changed());
+  // The notice that follows still counts: the engine reads the same latency again, which does no harm.
+  EXPECT_EQ(plugin.restart_component(Steinberg::Vst::kLatencyChanged), Steinberg::kResultOk);
+  EXPECT_TRUE(plugin.adapter->live_latency_changed());
+  plugin.adapter->live_stop();
+  plugin.probe().latency_samples = 480;
+  EXPECT_FALSE(plugin.adapter->live_latency_changed()) << "no live session, no latency";
+}
+
 }  // namespace
