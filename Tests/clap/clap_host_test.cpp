@@ -155,12 +155,14 @@ TEST_F(ClapHost, FlushRequestsAreDroppedWhileActiveAndServedWithNoEventsWhenInac
   adapter.main_tick();  // the request was consumed while active
   EXPECT_EQ(record_->flush_calls, 0);
 
-  // Queued parameter changes wait for processing; a flush carries no events.
+  // A parameter change reached the inactive plug-in through its own flush; the requested flush
+  // carries no events.
   ASSERT_FALSE(adapter.live_set_parameter("7", 0.5).has_value());
+  EXPECT_EQ(record_->flush_calls, 1);
   params->request_flush(host());
   params->request_flush(host());
   adapter.main_tick();
-  EXPECT_EQ(record_->flush_calls, 1);
+  EXPECT_EQ(record_->flush_calls, 2);
   EXPECT_EQ(record_->flush_event_count, 0u);
   EXPECT_TRUE(record_->flush_saw_main_thread);
 }

@@ -178,9 +178,10 @@ using ClapLiveEvents = ProbeTest;
 
 TEST_F(ClapLiveEvents, QueuedParameterChangesArriveInOrderAsPlainValuesBeforeNotes) {
   mosk::ClapAdapter& adapter = load();
-  // Changes made before prepare wait in the queue.
-  for (int i = 0; i < 300; ++i) ASSERT_FALSE(adapter.live_set_parameter("7", i / 1000.0).has_value());
+  // Changes made while active wait in the queue for the next block.
   ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
+  for (int i = 0; i < 300; ++i) ASSERT_FALSE(adapter.live_set_parameter("7", i / 1000.0).has_value());
+  EXPECT_EQ(record_->flush_calls, 0);
   StereoBlock block(64);
   const LiveMidiEvent note_on{0x91, 60, 127};
   ASSERT_TRUE(block.process(adapter, 64, &note_on, 1));
@@ -213,13 +214,46 @@ TEST_F(ClapLiveEvents, ParameterChangesAreNotClampedAndSurviveAStop) {
   ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
   StereoBlock block(64);
   ASSERT_TRUE(block.process(adapter, 64));
-  adapter.live_stop();
+  // Queued while active, stopped before a block took it.
   ASSERT_FALSE(adapter.live_set_parameter("7", 1.5).has_value());
+  adapter.live_stop();
   ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
   ASSERT_TRUE(block.process(adapter, 64));
   ASSERT_EQ(record_->event_count, 1u);
   EXPECT_DOUBLE_EQ(record_->events[0].value, 20.0);
   EXPECT_EQ(record_->steady_time, 0);  // a new prepare starts counting again
+  adapter.live_stop();
+}
+
+// An inactive plug-in takes changes through flush on the main thread, at once: after the changes a
+// stopped session left queued, so the last one set is the one that holds.
+TEST_F(ClapLiveEvents, AChangeToAnInactivePlugInIsFlushedAtOnceAfterThoseStillQueued) {
+  mosk::ClapAdapter& adapter = load();
+  ASSERT_FALSE(adapter.live_set_parameter("7", 0.75).has_value());
+  ASSERT_EQ(record_->flush_calls, 1);
+  EXPECT_TRUE(record_->flush_saw_main_thread);
+  ASSERT_EQ(record_->flush_event_count, 1u);
+  EXPECT_EQ(record_->events[0].type, clap::event_param_value);
+  EXPECT_EQ(record_->events[0].size, 56u);
+  EXPECT_EQ(record_->events[0].param_id, 7u);
+  EXPECT_EQ(record_->events[0].cookie, cookie());
+  EXPECT_DOUBLE_EQ(record_->events[0].value, 5.0);
+
+  ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
+  for (double value : {0.25, 0.5}) ASSERT_FALSE(adapter.live_set_parameter("7", value).has_value());
+  EXPECT_EQ(record_->flush_calls, 1);  // active: the changes wait for a block
+  adapter.live_stop();
+  ASSERT_FALSE(adapter.live_set_parameter("7", 1.0).has_value());
+  ASSERT_EQ(record_->flush_calls, 2);
+  ASSERT_EQ(record_->flush_event_count, 3u);
+  const double plain[] = {-5.0, 0.0, 10.0};
+  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(record_->events[i].value, plain[i]) << i;
+
+  // Nothing is left for the next session.
+  ASSERT_TRUE(adapter.live_prepare(48000, 64).ok);
+  StereoBlock block(64);
+  ASSERT_TRUE(block.process(adapter, 64));
+  EXPECT_EQ(record_->event_count, 0u);
   adapter.live_stop();
 }
 

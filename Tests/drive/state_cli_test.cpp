@@ -136,33 +136,44 @@ TEST_F(StateCli, SavedStateComesBackByAddSlotAndByRestoreState) {
 
 // A plug-in the engine cannot process (mono in and out) needs no audio to be set, saved and listed.
 TEST_F(StateCli, MonoPluginsAreSetAndSavedWithoutAudio) {
-  const std::string mono = kTestPlugins + "mono_effect.vst3";
-  auto listed = drive({"params", mono, "--set", "Gain=6", "--json"});
-  ASSERT_EQ(listed.status, 0) << listed.err;
-  const Json params = Json::parse(listed.out, nullptr, false);
-  EXPECT_EQ(shown_value(params, "Gain"), "6.00") << listed.out;
-  EXPECT_EQ(drive({"presets", "list", mono}).status, 0);
+  struct Case {
+    std::string plugin, param, text, shown;
+  };
+  const Case cases[] = {
+      {kTestPlugins + "mono_effect.vst3", "Gain", "6", "6.00"},
+      // A CLAP plug-in takes settings through its flush while it is not processing.
+      {kTestPlugins + "mono_state_keeper.clap", "Level", "0.25", "0.25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string setting = c.param + "=" + c.text;
+    auto listed = drive({"params", c.plugin, "--set", setting, "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const Json params = Json::parse(listed.out, nullptr, false);
+    EXPECT_EQ(shown_value(params, c.param), c.shown) << listed.out;
+    EXPECT_EQ(drive({"presets", "list", c.plugin}).status, 0);
 
-  auto saved = drive({"state", "save", mono, "--out", path("mono.json"), "--set", "Gain=6"});
-  ASSERT_EQ(saved.status, 0) << saved.err;
-  auto state = read_state_file(path("mono.json"));
-  ASSERT_TRUE(state) << state.error();
-  // A fresh engine given the state shows the setting.
-  auto engine = EngineProcess::start(default_engine_path());
-  ASSERT_TRUE(engine) << engine.error();
-  ASSERT_TRUE(engine->wait_event("ready", Millis(10000)));
-  engine->send({{"cmd", "add-slot"}, {"id", 1}, {"path", mono}, {"uid", ""}, {"route", 0}, {"source", "test"},
-                {"state", state->chunks}});
-  ASSERT_TRUE(engine->wait_event("slot-added", Millis(30000)));
-  engine->send({{"cmd", "list-params"}, {"id", 1}, {"req", 1}});
-  auto restored = engine->wait_event("params", Millis(10000));
-  ASSERT_TRUE(restored);
-  EXPECT_EQ(shown_value(*restored, "Gain"), "6.00") << restored->dump();
-  engine->close_channel();
-  EXPECT_EQ(engine->wait_exit(Millis(10000)), 0);
+    auto saved = drive({"state", "save", c.plugin, "--out", path("mono.json"), "--set", setting});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    auto state = read_state_file(path("mono.json"));
+    ASSERT_TRUE(state) << state.error();
+    // A fresh engine given the state shows the setting.
+    auto engine = EngineProcess::start(default_engine_path());
+    ASSERT_TRUE(engine) << engine.error();
+    ASSERT_TRUE(engine->wait_event("ready", Millis(10000)));
+    engine->send({{"cmd", "add-slot"}, {"id", 1}, {"path", c.plugin}, {"uid", ""}, {"route", 0}, {"source", "test"},
+                  {"state", state->chunks}});
+    ASSERT_TRUE(engine->wait_event("slot-added", Millis(30000)));
+    engine->send({{"cmd", "list-params"}, {"id", 1}, {"req", 1}});
+    auto restored = engine->wait_event("params", Millis(10000));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(shown_value(*restored, c.param), c.shown) << restored->dump();
+    engine->close_channel();
+    EXPECT_EQ(engine->wait_exit(Millis(10000)), 0);
+  }
 
   // A plug-in that takes settings only with the audio it processes cannot take them: said, not saved.
-  const std::string keeper = kTestPlugins + "mono_state_keeper.clap";
+  const std::string keeper = kTestPlugins + "mono_process_only.clap";
   for (const std::string command : {"params", "state"}) {
     std::vector<std::string> args = {command, keeper, "--set", "Level=0.25"};
     if (command == "state") args = {"state", "save", keeper, "--set", "Level=0.25", "--out", path("keeper.json")};

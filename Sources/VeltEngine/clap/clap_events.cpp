@@ -30,4 +30,18 @@ clap::clap_input_events make_input_events(const clap_detail::EventList& list) {
 
 const clap::clap_output_events* discarding_output_events() { return &kDiscardingOutput; }
 
+clap::clap_event_param_value param_value_event(const clap_detail::ParamChange& change) {
+  clap::clap_event_param_value event{};
+  event.header = clap::clap_event_header{sizeof(clap::clap_event_param_value), 0, clap::core_event_space_id,
+                                         clap::event_param_value, 0};
+  event.param_id = change.id;
+  event.cookie = change.cookie;
+  event.note_id = -1;
+  event.port_index = -1;
+  event.channel = -1;
+  event.key = -1;
+  event.value = change.plain_value;
+  return event;
+}
+
 }  // namespace mosk

@@ -1,7 +1,8 @@
 // ClapAdapter::Impl: everything one CLAP adapter owns. Private to Sources/VeltEngine/clap.
 //
 // Who touches what:
-//   main thread  - module, instance, identity, live_prepare/live_stop, the ring's write side,
+//   main thread  - module, instance, identity, live_prepare/live_stop, the ring's write side (and
+//                  its read side while the instance is inactive: changes then go to flush),
 //                  main-loop sources, draining the audio log queue
 //   audio thread - LiveBuffers (between live_prepare and live_stop), the ring's read side,
 //                  the in-audio-call flag and audio thread id, the audio log queue's write side
@@ -166,6 +167,8 @@ void clap_live_tick(ClapAdapter::Impl& impl);
 // The event lists both process and flush use (clap_events.cpp).
 clap::clap_input_events make_input_events(const clap_detail::EventList& list);
 const clap::clap_output_events* discarding_output_events();
+// Real-time: the parameter-value event of one change, at sample 0 of the block.
+clap::clap_event_param_value param_value_event(const clap_detail::ParamChange& change);
 
 // The parameter whose id matches, walking by index; nothing when absent (clap_params.cpp).
 std::optional<clap::clap_param_info> clap_param(const clap::clap_plugin* plugin,

@@ -23,6 +23,22 @@ std::vector<std::uint32_t> port_channels(const clap::clap_plugin_audio_ports& po
   return channels;
 }
 
+// An inactive plug-in takes parameter changes through flush, on the main thread: the change goes there
+// at once, after those still queued from a session that stopped before processing them, so the
+// plug-in's values, its state and its listing show it without waiting for audio. No audio thread
+// touches an inactive adapter, so the main thread may drain the queue here.
+void flush_now(ClapAdapter::Impl& impl, const clap::clap_plugin_params& params, const clap_detail::ParamChange& change) {
+  std::vector<clap::clap_event_param_value> events;
+  clap_detail::ParamChange queued;
+  while (impl.param_ring.pop(queued)) events.push_back(param_value_event(queued));
+  events.push_back(param_value_event(change));
+  std::vector<const clap::clap_event_header*> pointers;
+  for (const auto& event : events) pointers.push_back(&event.header);
+  const clap_detail::EventList list{pointers.data(), static_cast<std::uint32_t>(pointers.size())};
+  const clap::clap_input_events in = make_input_events(list);
+  params.flush(impl.plugin.get(), &in, discarding_output_events());
+}
+
 }  // namespace
 
 LiveStartResult ClapAdapter::live_prepare(std::uint32_t sample_rate, std::uint32_t max_block) {
@@ -121,8 +137,13 @@ std::optional<Error> ClapAdapter::live_set_parameter(const std::string& id, doub
   if (!info) return make_error(ExitCode::PLUGIN_STATE_FAILED, "Unknown parameter.");
 
   const double plain = std::fma(normalized, info->max_value - info->min_value, info->min_value);
+  const clap_detail::ParamChange change{info->id, info->cookie, plain};
+  if (!impl.live.activated && params->flush) {
+    flush_now(impl, *params, change);
+    return std::nullopt;
+  }
   // A full ring drops the change; the call still succeeds.
-  impl.param_ring.push(clap_detail::ParamChange{info->id, info->cookie, plain});
+  impl.param_ring.push(change);
   return std::nullopt;
 }
 

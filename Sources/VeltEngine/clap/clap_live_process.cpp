@@ -35,14 +35,7 @@ void drainParamRing_RT(clap_detail::ParamRing& ring, LiveBuffers& live) {
   clap_detail::ParamChange change;
   while (taken < clap_detail::kParamRingSize && ring.pop(change)) {
     clap::clap_event_param_value& event = live.param_events[taken++];
-    event.header = event_header(sizeof(clap::clap_event_param_value), clap::event_param_value);
-    event.param_id = change.id;
-    event.cookie = change.cookie;
-    event.note_id = -1;
-    event.port_index = -1;
-    event.channel = -1;
-    event.key = -1;
-    event.value = change.plain_value;
+    event = param_value_event(change);
     live.event_pointers[live.event_count++] = &event.header;
   }
 }

@@ -61,7 +61,7 @@ class Probe : public PassThrough {
 
   void flush(const clap_input_events* in) {
     ++g_record.flush_calls;
-    g_record.flush_event_count = in ? in->size(in) : 0;
+    g_record.flush_event_count = recordEvents(in, g_record.events);
     g_record.flush_saw_main_thread = isMainThread();
   }
 

@@ -87,7 +87,7 @@ struct ProbeRecord {
   std::uint32_t last_fd_flags = 0;
 
   std::uint32_t event_count = 0;  // of the last process call
-  ProbeEvent events[600];
+  ProbeEvent events[600];         // of the last process or flush call
 };
 
 // The parameter the probe offers, and the cookie it hands out for it.

@@ -1,7 +1,8 @@
 // State save and load. Holds one parameter "Level" (id 0, 0..1, default 0.5) and an 8-byte tag; its
 // state is the text "VELTSTATE" followed by the level and the tag, written in several small pieces and
 // read back in small pieces. Data without that header is rejected. While "Refuse Save" (id 1) is
-// above 0.5, save fails. Built with MONO_PORTS it has one mono input and one mono output. The values
+// above 0.5, save fails. Built with MONO_PORTS it has one mono input and one mono output, and with
+// CHANGES_ONLY_IN_PROCESS its flush takes no changes (they reach it only with the audio). The values
 // are atomic: the audio thread applies parameter changes while the main thread saves, loads and reads
 // them.
 #include <atomic>
@@ -93,7 +94,11 @@ constexpr clap_plugin_params kParams = {
     },
     nullptr,
     nullptr,
-    [](const clap_plugin* p, const clap_input_events* in, const clap_output_events*) { keeper(p)->apply(in); },
+    [](const clap_plugin* p, const clap_input_events* in, const clap_output_events*) {
+#ifndef CHANGES_ONLY_IN_PROCESS
+      keeper(p)->apply(in);
+#endif
+    },
 };
 
 constexpr clap_plugin_state kState = {
