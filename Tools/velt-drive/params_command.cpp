@@ -1,4 +1,5 @@
 // velt-drive params: the controls of one plug-in as the engine lists them, optionally after setting some.
+#include <algorithm>
 #include <cstdio>
 
 #include "chain_session.h"
@@ -24,12 +25,27 @@ const OptionSpec kOptions[] = {
     {"help", OptionSpec::Kind::Flag},
 };
 
-void print_parameter(const Json& p) {
+// The widths of the id and name columns: the longest of each in the listing (VST3 ids run to ten digits).
+struct ColumnWidths {
+  int id = 6, name = 28;
+};
+
+ColumnWidths column_widths(const Json& parameters) {
+  ColumnWidths widths;
+  for (const auto& p : parameters) {
+    widths.id = std::max(widths.id, static_cast<int>(p.value("id", "").size()));
+    widths.name = std::max(widths.name, static_cast<int>(p.value("name", "").size()));
+  }
+  return widths;
+}
+
+void print_parameter(const Json& p, const ColumnWidths& widths) {
   std::string value = p.value("value", "");
   if (p.contains("unit") && !p.value("unit", "").empty()) value += " " + p.value("unit", "");
   std::string choices;
   for (const auto& c : p.value("choices", Json::array())) choices += (choices.empty() ? "" : " | ") + c.get<std::string>();
-  std::printf("  %-6s %-28s %-20s", p.value("id", "").c_str(), p.value("name", "").c_str(), value.c_str());
+  std::printf("  %-*s %-*s %-20s", widths.id, p.value("id", "").c_str(), widths.name, p.value("name", "").c_str(),
+              value.c_str());
   if (p.contains("normalized")) std::printf(" %.4f", p["normalized"].get<double>());
   if (!choices.empty()) std::printf("   [%s]", choices.c_str());
   std::printf("\n");
@@ -67,7 +83,8 @@ int run_params(std::span<const std::string> arg_list) {
     std::printf("%s\n", out.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
   } else {
     std::printf("%s  (%s)\n", session->slots()[0].name.c_str(), args->positional()[0].c_str());
-    for (const auto& p : (*listed)["parameters"]) print_parameter(p);
+    const ColumnWidths widths = column_widths((*listed)["parameters"]);
+    for (const auto& p : (*listed)["parameters"]) print_parameter(p, widths);
     if (listed->contains("more")) std::printf("  ... and %d more (narrow with --search)\n", (*listed)["more"].get<int>());
   }
   if (auto closed = session->close(); !closed) return fail("params", closed.error());
