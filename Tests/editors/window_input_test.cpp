@@ -41,13 +41,14 @@ class WindowInput : public EditorTest {
     x11.click(origin.x + static_cast<int>(x[button]), origin.y + static_cast<int>(layout.button_y + 16));
   }
 
-  // The actions the engine sent since the last barrier, waiting a little for them to arrive.
+  // The actions the engine sent since the last barrier, waiting for the first as long as the other
+  // waits do: on a loaded machine the engine's main thread may take seconds to handle the input.
   std::vector<std::string> actions() {
     std::vector<std::string> texts;
     eventually([&] {
       for (const Json& event : named(drainToBarrier(), "editor-action")) texts.push_back(event.value("action", ""));
       return !texts.empty();
-    }, std::chrono::milliseconds(2000));
+    });
     return texts;
   }
 
