@@ -32,8 +32,7 @@ const clap::clap_output_events* discarding_output_events() { return &kDiscarding
 
 clap::clap_event_param_value param_value_event(const clap_detail::ParamChange& change) {
   clap::clap_event_param_value event{};
-  event.header = clap::clap_event_header{sizeof(clap::clap_event_param_value), 0, clap::core_event_space_id,
-                                         clap::event_param_value, 0};
+  event.header = event_header(sizeof(clap::clap_event_param_value), clap::event_param_value);
   event.param_id = change.id;
   event.cookie = change.cookie;
   event.note_id = -1;

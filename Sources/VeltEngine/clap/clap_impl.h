@@ -167,6 +167,10 @@ void clap_live_tick(ClapAdapter::Impl& impl);
 // The event lists both process and flush use (clap_events.cpp).
 clap::clap_input_events make_input_events(const clap_detail::EventList& list);
 const clap::clap_output_events* discarding_output_events();
+// Real-time: the header of a core event of `type`, `size` bytes long, at sample 0 of the block.
+constexpr clap::clap_event_header event_header(std::uint32_t size, std::uint16_t type) {
+  return clap::clap_event_header{size, 0, clap::core_event_space_id, type, 0};
+}
 // Real-time: the parameter-value event of one change, at sample 0 of the block.
 clap::clap_event_param_value param_value_event(const clap_detail::ParamChange& change);
 

@@ -25,10 +25,6 @@ struct AudioCallScope {
   ClapAdapter::Impl& impl_;
 };
 
-constexpr clap::clap_event_header event_header(std::uint32_t size, std::uint16_t type) {
-  return clap::clap_event_header{size, 0, clap::core_event_space_id, type, 0};
-}
-
 // Real-time: moves up to 256 pending parameter changes into this block's events.
 void drainParamRing_RT(clap_detail::ParamRing& ring, LiveBuffers& live) {
   std::size_t taken = 0;

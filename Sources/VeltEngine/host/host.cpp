@@ -57,7 +57,6 @@ void Host::onControlReadable() {
 
 void Host::tick() {
   for (auto& slot : slots) {
-    // While a window is open, the window's tick runs what the adapter registered with it.
     serveSlotRequests(*this, *slot);
     if (slot->window && mosk::gui::live_window_closed(slot->window)) {
       endEditor(*slot);
