@@ -28,6 +28,8 @@ std::vector<ScanEntry> fixture_scan() {
       entry("clap", "Surge XT Effects", "Surge Synth Team", ""),
       entry("au", "Gain Delay", "Velt Tests", ""),
       entry("au", "ZamCompX2", "Damien Zammit", ""),
+      // The formats disagree: the VST3 subcategory says dynamics, the CLAP features a limiter.
+      entry("vst3", "ZaMaximX2", "Damien Zammit", "dynamics"),
       // The same VST3 again from the home folder: still one format.
       entry("vst3", "ZamVerb", "Damien Zammit", "reverb"),
   };
@@ -66,6 +68,7 @@ TEST(PluginCatalogue, ListsEachPlugInOnceWithItsFormatsAndInsertsTheClapVersionF
     EXPECT_EQ(plugin->versions.front().path, "/plugins/" + std::string(c.name) + "." + plugin->versions.front().format);
   }
   EXPECT_EQ(catalogue.named("zamcompx2")->version("au")->path, "/plugins/ZamCompX2.au");
+  EXPECT_EQ(catalogue.named("ZaMaximX2")->kind, "limiter");
   EXPECT_EQ(catalogue.named("No Such Plug-in"), nullptr);
 }
 
@@ -77,12 +80,14 @@ TEST(PluginCatalogue, FindsByNameMakerOrKindWordBestMatchFirst) {
   };
   const std::vector<Case> cases = {
       // A name word beats a kind; a piece of the word in the name ("comp") puts ZamCompX2 before the gate.
-      {"compressor", {"LSP Compressor Stereo", "ZamCompX2", "ZamGate"}},
-      {"comp", {"LSP Compressor Stereo", "ZamCompX2", "ZamGate"}},
+      // A kind only another format reports counts least.
+      {"compressor", {"LSP Compressor Stereo", "ZamCompX2", "ZamGate", "ZaMaximX2"}},
+      {"comp", {"LSP Compressor Stereo", "ZamCompX2", "ZamGate", "ZaMaximX2"}},
       {"reverb", {"Dragonfly Hall Reverb", "ZamVerb"}},
       {"eq", {"ZamEQ2"}},
       {"equalizer", {"ZamEQ2"}},
       {"limiter", {"LSP Limiter Stereo", "ZaMaximX2"}},
+      {"maximizer", {"ZaMaximX2", "LSP Limiter Stereo"}},
       // A delay by its kind, and one whose name says delay but whose scan gave no kind.
       {"delay", {"Gain Delay", "ZamDelay"}},
       {"echo", {"ZamDelay"}},
@@ -94,7 +99,7 @@ TEST(PluginCatalogue, FindsByNameMakerOrKindWordBestMatchFirst) {
       {"lsp reverb", {}},
       // The whole name first, before names that only contain it.
       {"ZamEQ2", {"ZamEQ2"}},
-      {"gate", {"ZamGate", "LSP Compressor Stereo", "ZamCompX2"}},
+      {"gate", {"ZamGate", "LSP Compressor Stereo", "ZamCompX2", "ZaMaximX2"}},
       {"flute", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(names_found(catalogue, c.search), c.found) << c.search;

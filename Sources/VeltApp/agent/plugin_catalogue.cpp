@@ -27,6 +27,8 @@ constexpr int kNameWord = 100;
 constexpr int kNameWordStart = 60;
 constexpr int kNameInside = 40;
 constexpr int kKind = 25;
+// The kind only another format's version reports.
+constexpr int kOtherKind = 10;
 constexpr int kMakerWord = 30;
 constexpr int kMakerInside = 20;
 // A four-letter piece of a longer search word inside the name ("comp" of compressor in ZamCompX2).
@@ -102,6 +104,7 @@ int word_score(const Keys& keys, std::string_view word) {
   if (best == 0 && contains(keys.name, word)) best = kNameInside;
   int score = best;
   if (kind_matches(keys.kindWords, word)) score += kKind;
+  else if (kind_matches(keys.otherKindWords, word)) score += kOtherKind;
   int maker = 0;
   for (const std::string& maker_word : keys.makerWords) {
     if (maker_word == word) maker = std::max(maker, kMakerWord);
@@ -136,22 +139,27 @@ PluginCatalogue::PluginCatalogue(const std::vector<ScanEntry>& scan) {
       plugin.name = entry.name;
       plugin.maker = entry.vendor;
     }
-    if (plugin.kind.empty()) plugin.kind = entry.category;
     if (!plugin.version(entry.format)) plugin.versions.push_back(entry);
   }
   plugins_.reserve(grouped.size());
   for (auto& [key, plugin] : grouped) {
     std::stable_sort(plugin.versions.begin(), plugin.versions.end(),
                      [](const ScanEntry& a, const ScanEntry& b) { return preference_of(a.format) < preference_of(b.format); });
+    for (const ScanEntry& version : plugin.versions)
+      if (plugin.kind.empty()) plugin.kind = version.category;
     plugins_.push_back(std::move(plugin));
   }
   keys_.reserve(plugins_.size());
   for (const InstalledPlugin& plugin : plugins_) {
     Keys keys{lowered(plugin.name), words_of(plugin.name), words_of(plugin.maker), {}};
-    for (const KindWords& kind : kKindWords)
-      if (kind.kind == plugin.kind)
-        for (const std::string_view word : kind.words)
-          if (!word.empty()) keys.kindWords.push_back(word);
+    for (const KindWords& kind : kKindWords) {
+      const bool any_version = std::any_of(plugin.versions.begin(), plugin.versions.end(),
+                                           [&](const ScanEntry& version) { return version.category == kind.kind; });
+      if (!any_version) continue;
+      auto& words = kind.kind == plugin.kind ? keys.kindWords : keys.otherKindWords;
+      for (const std::string_view word : kind.words)
+        if (!word.empty()) words.push_back(word);
+    }
     keys_.push_back(std::move(keys));
   }
 }

@@ -18,7 +18,10 @@ inline constexpr std::size_t kFindPluginsLimit = 40;
 struct InstalledPlugin {
   std::string name;
   std::string maker;
-  std::string kind;                // the scan's kind word, "" when it reported none
+  // The scan's kind word of the preferred version that has one, "" when none has. Formats may
+  // disagree (a VST3 subcategory "Dynamics" where the CLAP features say "limiter"): a search matches
+  // the kind of any version.
+  std::string kind;
   std::vector<ScanEntry> versions;  // one per format, preferred first: versions.front() is what inserts
   const ScanEntry* version(std::string_view format) const;  // by "clap", "vst3" or "au"; null when absent
 };
@@ -46,7 +49,8 @@ class PluginCatalogue {
     std::string name;                     // lower case
     std::vector<std::string> nameWords;   // lower case
     std::vector<std::string> makerWords;  // lower case
-    std::vector<std::string_view> kindWords;
+    std::vector<std::string_view> kindWords;       // of the plug-in's kind
+    std::vector<std::string_view> otherKindWords;  // of kinds only other versions report
   };
   std::vector<InstalledPlugin> plugins_;  // by name, ignoring case, then maker
   std::vector<Keys> keys_;                // parallel to plugins_
