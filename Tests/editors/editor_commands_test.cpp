@@ -124,6 +124,20 @@ TEST_F(EditorCommands, SetGenericAndUpdateEditorActOnlyOnOpenWindows) {
   EXPECT_EQ(exchange({{"cmd", "close-editor"}, {"id", 1}}).size(), 1u);
 }
 
+// An open window showing the generic controls leaves the plug-in served on the main thread as it is
+// without a window: a latency change it announces from its main-thread callback is reported at once.
+TEST_F(EditorCommands, APlugInBehindTheGenericControlsIsStillServedOnTheMainThread) {
+  SharedBlock block = prepareBlock(48000, 256);
+  addSlot(1, test_plugin("latency_rise_announced.clap"));
+  EXPECT_EQ(openEditor(1), kOpenedGeneric);
+  ASSERT_TRUE(engineWindow());
+  // Past 30000 frames it raises its latency to 720 frames and asks for its main-thread callback.
+  for (int period = 0; period < 120; ++period) ASSERT_TRUE(block.run_period(256));
+  EXPECT_EQ(named(eventsSoon(), "latency"),
+            (std::vector<Json>{{{"event", "latency"}, {"slot", 1}, {"seconds", 720.0 / 48000}}}));
+  closeExpectingClosed(1);
+}
+
 // Without a usable display the engine answers the error and goes on.
 TEST(EditorWithoutDisplay, OpenEditorCannotCreateAWindowAndTheEngineGoesOn) {
   auto started = velt::drive::EngineProcess::start(velt::drive::default_engine_path(), {"DISPLAY=:4711"});

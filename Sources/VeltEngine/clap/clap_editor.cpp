@@ -2,7 +2,7 @@
 // X11 child (never floating), kept the same size as the window's editor area in both directions.
 // Main thread only, like every CLAP gui call.
 //
-// The hooks and the window tick are called by the window, outside any adapter operation: what the
+// The hooks are called by the window, outside any adapter operation: what the
 // plug-in throws there is caught here (call_shielded). A throw inside editor_attach destroys the
 // plug-in's gui again before it goes on to the exception guard, so a failed attach leaves nothing.
 #include "adapter_support/editor_failure.h"
@@ -69,10 +69,6 @@ void clap_live_user_resized(void* context, double width, double height) {
   gui::live_window_resize_content(impl->window, w, h);
 }
 
-void clap_window_tick(void* context) {
-  call_shielded([&] { clap_live_tick(*static_cast<ClapAdapter::Impl*>(context)); });
-}
-
 // Hides and destroys the plug-in's gui, each step on its own: a throw out of hide still destroys.
 void end_gui(const clap::clap_plugin* plugin, const clap::clap_plugin_gui* editor, bool shown) {
   if (shown && editor->hide) call_shielded([&] { editor->hide(plugin); });
@@ -105,7 +101,6 @@ EditorAttachResult embed_gui(ClapAdapter::Impl& impl, gui::LiveWindow* window, c
   hooks.context = &impl;
   hooks.user_resize_constrain = clap_live_user_resize_constrain;
   hooks.user_resized = clap_live_user_resized;
-  hooks.tick = clap_window_tick;
   gui::live_window_set_hooks(window, hooks);
 
   EditorAttachResult result;

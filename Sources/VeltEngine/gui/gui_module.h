@@ -23,7 +23,6 @@ struct GuiModuleTable {
   void (*set_hooks)(LiveWindow*, const LiveWindowHooks&);
   void (*show)(LiveWindow*);
   bool (*closed)(LiveWindow*);
-  void (*tick)(LiveWindow*);
   void (*end)(LiveWindow*);
   EditorHeader* (*header_new)(HeaderAction);
   void (*header_set_content)(EditorHeader*, const nlohmann::json&);

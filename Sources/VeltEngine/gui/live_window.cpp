@@ -82,9 +82,6 @@ void live_window_set_hooks(LiveWindow* window, const LiveWindowHooks& hooks) { m
 void live_window_show(LiveWindow* window) { module().show(window); }
 
 bool live_window_closed(LiveWindow* window) { return window != nullptr && module().closed(window); }
-void live_window_tick(LiveWindow* window) {
-  if (window != nullptr) module().tick(window);
-}
 void live_window_end(LiveWindow* window) {
   if (window != nullptr) module().end(window);
 }

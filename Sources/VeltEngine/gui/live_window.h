@@ -3,7 +3,7 @@
 // first time a window is needed, so the engine and its scan workers start without GTK or X11.
 //
 // Everything here runs on the main thread. Functions that take a handle accept the handle returned by
-// live_window_begin; live_window_closed, live_window_tick and live_window_end also accept null.
+// live_window_begin; live_window_closed and live_window_end also accept null.
 #pragma once
 
 #include <functional>
@@ -28,8 +28,6 @@ struct LiveWindowHooks {
   void (*user_resize_constrain)(void* context, double* width, double* height) = nullptr;
   // After the window was resized by the person.
   void (*user_resized)(void* context, double width, double height) = nullptr;
-  // From live_window_tick.
-  void (*tick)(void* context) = nullptr;
 };
 
 // One row of the generic controls.
@@ -75,7 +73,6 @@ void live_window_with_x11(LiveWindow* window, const std::function<void(void* dis
 void live_window_set_hooks(LiveWindow* window, const LiveWindowHooks& hooks);
 void live_window_show(LiveWindow* window);
 bool live_window_closed(LiveWindow* window);
-void live_window_tick(LiveWindow* window);
 void live_window_end(LiveWindow* window);
 
 // The header bar; owned by the window it is added to.

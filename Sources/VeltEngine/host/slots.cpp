@@ -55,8 +55,7 @@ void reportLatency(Host& host, Slot& slot) {
 }
 
 void serveSlotRequests(Host& host, Slot& slot) {
-  if (slot.window) mosk::gui::live_window_tick(slot.window);
-  else slot.adapter->main_tick();
+  slot.adapter->main_tick();
   if (slot.adapter->live_latency_changed()) reportLatency(host, slot);
 }
 

@@ -25,8 +25,7 @@ bool prepareSlot(Host& host, Slot& slot, std::string& error_text);
 void reportLatency(Host& host, Slot& slot);
 
 // Serves what the slot's plug-in asked to have done on the main thread (a CLAP plug-in's callback
-// request, a parameter flush): through the open editor window's tick, or the adapter's main tick.
-// Then sends the latency event when the plug-in said its latency changed.
+// request, a parameter flush), whether or not its editor window is open and whatever it shows. Then sends the latency event when the plug-in said its latency changed.
 void serveSlotRequests(Host& host, Slot& slot);
 
 // Takes the slot out of the audio thread's reach and releases it (editor, live processing,

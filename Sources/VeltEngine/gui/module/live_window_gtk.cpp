@@ -352,10 +352,6 @@ void window_show(LiveWindow* w) {
 
 bool window_closed(LiveWindow* w) { return w->closed; }
 
-void window_tick(LiveWindow* w) {
-  if (w->hooks.tick) w->hooks.tick(w->hooks.context);
-}
-
 void window_end(LiveWindow* w) {
   open_windows().erase(w);
   if (w->resizing_timeout != 0) g_source_remove(w->resizing_timeout);

@@ -24,7 +24,6 @@ void window_with_x11(LiveWindow*, const std::function<void(void*)>&);
 void window_set_hooks(LiveWindow*, const LiveWindowHooks&);
 void window_show(LiveWindow*);
 bool window_closed(LiveWindow*);
-void window_tick(LiveWindow*);
 void window_end(LiveWindow*);
 EditorHeader* header_new(HeaderAction action);
 void header_set_content(EditorHeader* header, const nlohmann::json& content);
@@ -165,7 +164,7 @@ extern "C" __attribute__((visibility("default"))) const mosk::gui::GuiModuleTabl
       window_cover_editor,  window_set_title,     window_resize_content,  window_content_size,
       window_center,        window_set_user_resizable, window_attach_subview, window_with_x11,
       window_set_hooks,
-      window_show,          window_closed,        window_tick,            window_end,
+      window_show,          window_closed,        window_end,
       header_new,           header_set_content,   generic_new,            generic_remove,
       focus_parent_if_no_window_left,
   };
