@@ -1,4 +1,5 @@
-// The registry of loaded modules: the loader's handle to the module and its count of users.
+// The registry of loaded modules: the loader's handle to the module, the format that entered it and
+// its count of users. Each record holds one reference of the loader's.
 #include "adapter_support/shared_module.h"
 
 #include <dlfcn.h>
@@ -20,9 +21,12 @@ struct SharedModule::Loaded {
 
 namespace {
 
-// Every module some adapter uses, by handle.
-std::map<void*, std::unique_ptr<SharedModule::Loaded>>& loaded_modules() {
-  static std::map<void*, std::unique_ptr<SharedModule::Loaded>> modules;
+// One file entered by one format.
+using ModuleKey = std::pair<void*, const ModuleEntryPoints*>;
+
+// Every module some adapter uses, by handle and format.
+std::map<ModuleKey, std::unique_ptr<SharedModule::Loaded>>& loaded_modules() {
+  static std::map<ModuleKey, std::unique_ptr<SharedModule::Loaded>> modules;
   return modules;
 }
 
@@ -45,8 +49,9 @@ std::expected<SharedModule, Error> SharedModule::acquire(const std::string& bund
     return std::unexpected(format.not_loadable(reason ? reason : "unknown"));
   }
   auto& modules = loaded_modules();
-  if (auto found = modules.find(handle); found != modules.end()) {
-    // Already open for another adapter: the loader counted this open once more; the registry keeps one.
+  if (auto found = modules.find(ModuleKey{handle, &format}); found != modules.end()) {
+    // Already open for another adapter of this format: the loader counted this open once more; the
+    // record keeps one.
     dlclose(handle);
     found->second->users += 1;
     return SharedModule(found->second.get());
@@ -57,7 +62,7 @@ std::expected<SharedModule, Error> SharedModule::acquire(const std::string& bund
   }
   auto module = std::make_unique<Loaded>(Loaded{handle, &format, 1});
   Loaded* raw = module.get();
-  modules.emplace(handle, std::move(module));
+  modules.emplace(ModuleKey{handle, &format}, std::move(module));
   return SharedModule(raw);
 }
 
@@ -79,8 +84,9 @@ void SharedModule::reset() {
   thread_role::expect_main();
   if (--module->users > 0) return;
   void* handle = module->handle;
-  module->format->exit(handle);
-  loaded_modules().erase(handle);
+  const ModuleEntryPoints* format = module->format;
+  format->exit(handle);
+  loaded_modules().erase(ModuleKey{handle, format});
   dlclose(handle);
 }
 

@@ -3,9 +3,11 @@
 // released it; a second slot of the same plug-in never enters the module again, and removing one
 // slot never pulls the module from under another. Main thread (or the scan worker's only thread).
 //
-// A module is known by the loader's handle: dlopen hands out the same handle for every path that
-// names the same file (a link, trailing slashes, the bundle's executable named directly), so one
-// file is one module however the adapters reached it.
+// A module is known by the loader's handle and the format that uses it: dlopen hands out the same
+// handle for every path that names the same file (a link, trailing slashes, the bundle's executable
+// named directly), so one file is one module per format however the adapters reached it. A file that
+// serves two formats (one binary exporting both the CLAP entry and the VST3 factory, reached as a
+// .clap and inside a .vst3 bundle) is entered and left by each format through its own entry points.
 #pragma once
 
 #include <expected>
