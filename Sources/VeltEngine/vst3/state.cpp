@@ -119,6 +119,12 @@ IPtr<vst3host::MemoryStream> stream_over(const std::vector<std::uint8_t>& bytes)
 
 bool accepted(tresult result) { return result == kResultOk || result == kNotImplemented; }
 
+// Whether the component's present state is, byte for byte, `bytes`.
+bool holds_state(const Vst3Adapter::Impl& impl, const std::vector<std::uint8_t>& bytes) {
+  auto present = owned(new vst3host::MemoryStream());
+  return impl.component->getState(present) == kResultOk && present->data() == bytes;
+}
+
 }  // namespace
 
 std::expected<OpaqueState, Error> Vst3Adapter::capture_state() {
@@ -133,8 +139,12 @@ std::expected<OpaqueState, Error> Vst3Adapter::capture_state() {
 
   OpaqueState state;
   auto component_stream = owned(new vst3host::MemoryStream());
-  if (m.component->getState(component_stream) != kResultOk) {
-    return std::unexpected(state_failed("Plugin rejected the VST3 component-state save request."));
+  if (const tresult saved = m.component->getState(component_stream); saved != kResultOk) {
+    return std::unexpected(state_failed(saved == kNotImplemented
+                                            ? "The plug-in refused to save its state: its VST3 component does not "
+                                              "implement saving."
+                                            : "The plug-in refused to save its state: its VST3 component turned "
+                                              "down the save request."));
   }
   state.chunks.push_back({kComponentChunk, component_stream->data()});
 
@@ -153,11 +163,16 @@ std::optional<Error> Vst3Adapter::restore_state(const OpaqueState& state) {
   if (!m.component) return state_failed("No VST3 component is loaded.");
   const StateChunk* component_chunk = find_chunk(state, kComponentChunk);
   if (component_chunk == nullptr) return state_failed("State file has no VST3 component chunk.");
+  // Some plug-ins cannot read back the state they save when it carries nothing (a framework that reads
+  // on until an end mark that its empty state lacks). A component that holds those very bytes already
+  // is restored all the same, and so is its controller, which refuses them for the same reason.
+  bool held_already = false;
   if (m.component->setState(stream_over(component_chunk->data)) != kResultOk) {
-    return state_failed("Plugin rejected the VST3 component state data.");
+    held_already = holds_state(m, component_chunk->data);
+    if (!held_already) return state_failed("Plugin rejected the VST3 component state data.");
   }
   if (m.controller) {
-    if (!accepted(m.controller->setComponentState(stream_over(component_chunk->data)))) {
+    if (!accepted(m.controller->setComponentState(stream_over(component_chunk->data))) && !held_already) {
       return state_failed("VST3 controller rejected the restored component state.");
     }
     const StateChunk* controller_chunk = find_chunk(state, kControllerChunk);

@@ -142,6 +142,26 @@ TEST(Vst3State, DuringALiveSessionSavesTheEditsTheAudioThreadDelivered) {
   EXPECT_EQ(saved_gain, 0.6);
 }
 
+TEST(Vst3State, ReportsThatThePluginRefusedToSave) {
+  struct Case {
+    std::int32_t result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Steinberg::kNotImplemented, "The plug-in refused to save its state: its VST3 component does not implement saving."},
+      {Steinberg::kResultFalse, "The plug-in refused to save its state: its VST3 component turned down the save request."},
+  };
+  for (const Case& c : cases) {
+    TestPlugin plugin("test_effect");
+    plugin.probe().component_get_state_result = c.result;
+    auto adapter = plugin.load();
+    const auto state = adapter->capture_state();
+    ASSERT_FALSE(state.has_value());
+    EXPECT_EQ(state.error().code, mosk::ExitCode::PLUGIN_STATE_FAILED);
+    EXPECT_EQ(state.error().message, c.message);
+  }
+}
+
 TEST(Vst3State, RefusesToCaptureOrRestoreWithoutAComponent) {
   TestPlugin plugin("three_classes");
   auto adapter = plugin.load();  // listing only
@@ -173,19 +193,27 @@ TEST(Vst3State, ToleratesNotImplementedFromTheControllerAndReportsEveryOtherRefu
     std::int32_t component_set_state;
     std::int32_t set_component_state;
     std::int32_t controller_set_state;
-    std::string message;  // empty: success
+    bool moved_since_save;  // the plug-in's state changed between the save and the restore
+    std::string message;    // empty: success
   };
   using namespace Steinberg;
   const Case cases[] = {
-      {kResultOk, kNotImplemented, kNotImplemented, ""},
-      {kResultFalse, kResultOk, kResultOk, "Plugin rejected the VST3 component state data."},
-      {kResultOk, kResultFalse, kResultOk, "VST3 controller rejected the restored component state."},
-      {kResultOk, kResultOk, kInvalidArgument, "Plugin rejected the VST3 controller state data."},
+      {kResultOk, kNotImplemented, kNotImplemented, true, ""},
+      {kResultFalse, kResultOk, kResultOk, true, "Plugin rejected the VST3 component state data."},
+      // A refused state that the component holds already is in place all the same.
+      {kResultFalse, kResultOk, kResultOk, false, ""},
+      {kResultFalse, kResultFalse, kResultOk, false, ""},
+      {kResultOk, kResultFalse, kResultOk, true, "VST3 controller rejected the restored component state."},
+      {kResultOk, kResultOk, kInvalidArgument, true, "Plugin rejected the VST3 controller state data."},
   };
   for (const Case& c : cases) {
     TestPlugin plugin("test_effect");
     auto adapter = plugin.load();
     const OpaqueState state = adapter->capture_state().value();
+    if (c.moved_since_save) {
+      ASSERT_FALSE(adapter->live_set_parameter("0", 0.125).has_value());
+      ASSERT_TRUE(adapter->capture_state().has_value());
+    }
     plugin.probe().component_set_state_result = c.component_set_state;
     plugin.probe().set_component_state_result = c.set_component_state;
     plugin.probe().controller_set_state_result = c.controller_set_state;

@@ -1,6 +1,7 @@
 // The real zam VST3 plug-ins (Debian's zam-plugins, unpacked under VELT_TRIXIE_ROOT), loaded in process:
-// identity and layout of each; for the stereo ones the parameter table, the plug-in's own
-// text <-> value round trip, and a state round trip into a fresh adapter.
+// identity and layout of each, and the state each saves taken back untouched; for the stereo ones the
+// parameter table, the plug-in's own text <-> value round trip, and a state round trip of moved values
+// into a fresh adapter.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -117,6 +118,22 @@ TEST_P(ZamVst3Plugin, LoadsWithItsIdentityAndReportsItsBuses) {
   mosk::Vst3Adapter again;
   ASSERT_TRUE(again.load((kZamFolder / (z.bundle + ".vst3")).string(), lower).ok);
   EXPECT_EQ(again.identity().uid, id.uid);
+}
+
+// Whatever a plug-in saves, untouched and at its smallest (ZamAutoSat has no parameters and saves one
+// byte), it takes back: in a fresh adapter, and in the adapter that saved it.
+TEST_P(ZamVst3Plugin, TakesBackTheStateItSaved) {
+  const ZamBuses& z = GetParam();
+  auto adapter = load_zam(z.bundle);
+  ASSERT_TRUE(adapter);
+  const auto state = adapter->capture_state();
+  ASSERT_TRUE(state.has_value()) << state.error().message;
+  auto fresh = load_zam(z.bundle);
+  ASSERT_TRUE(fresh);
+  const auto fresh_error = fresh->restore_state(*state);
+  EXPECT_FALSE(fresh_error.has_value()) << fresh_error->message;
+  const auto same_error = adapter->restore_state(*state);
+  EXPECT_FALSE(same_error.has_value()) << same_error->message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, ZamVst3Plugin, ::testing::ValuesIn(kZamBuses),

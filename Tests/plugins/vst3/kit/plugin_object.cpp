@@ -207,6 +207,7 @@ tresult PLUGIN_API PluginObject::getState(IBStream* state) {
     if (probe().controller_get_state_result != kResultOk) return probe().controller_get_state_result;
     return state->write(const_cast<char*>("CTL1"), 4, nullptr);
   }
+  if (probe().component_get_state_result != kResultOk) return probe().component_get_state_result;
   const int32 bytes = probe().component_state_bytes;
   if (bytes == 0) return kResultOk;
   if (bytes > 0) {

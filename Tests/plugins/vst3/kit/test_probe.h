@@ -63,6 +63,7 @@ struct VstProbe {
   bool component_initialize_fails = false;
   bool controller_has_unit_info = true;
   std::int32_t component_state_bytes = -1;  // -1: the parameter values; 0: getState writes nothing
+  std::int32_t component_get_state_result = 0;
   std::int32_t controller_get_state_result = 0;
   std::int32_t controller_set_state_result = 0;
   std::int32_t set_component_state_result = 0;
