@@ -8,19 +8,25 @@ namespace {
 
 using EditorResize = EditorTest;
 
+// Also when the plug-in's timer outlasts its interval and so is always due: the window's own layout and
+// drawing still come first.
 TEST_F(EditorResize, APersonsResizeReachesThePlugInAndTheEditorAreaFollowsBothWays) {
-  ASSERT_TRUE(addPlugin(1, test_plugin("gui_window.clap"), "velt.test.window"));
-  EXPECT_EQ(openEditor(1), (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 400}, {"height", 300}, {"generic", false}}));
-  auto window = engineWindow();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(settlesAt(*window, 400, 300));
-  auto plugin = plugInWindow(*window);
-  ASSERT_TRUE(plugin);
-  // The plug-in keeps its editor to steps of 10 px, 300 x 200 at least: the window settles at the size
-  // it adjusted to, also when that is the size the window had asked for before the drag.
-  expectDragsSettle(*window, *plugin, {{705, 533, 700, 530}, {455, 301, 450, 300}, {250, 150, 300, 200},
-                                       {200, 100, 300, 200}, {120, 250, 300, 250}});
-  closeExpectingClosed(1);
+  std::int32_t id = 0;
+  for (const char* uid : {"velt.test.window", "velt.test.window.slow_timer"}) {
+    SCOPED_TRACE(uid);
+    ASSERT_TRUE(addPlugin(++id, test_plugin("gui_window.clap"), uid));
+    EXPECT_EQ(openEditor(id), (Json{{"event", "editor-opened"}, {"slot", id}, {"width", 400}, {"height", 300}, {"generic", false}}));
+    auto window = engineWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(settlesAt(*window, 400, 300));
+    auto plugin = plugInWindow(*window);
+    ASSERT_TRUE(plugin);
+    // The plug-in keeps its editor to steps of 10 px, 300 x 200 at least: the window settles at the size
+    // it adjusted to, also when that is the size the window had asked for before the drag.
+    expectDragsSettle(*window, *plugin, {{705, 533, 700, 530}, {455, 301, 450, 300}, {250, 150, 300, 200},
+                                         {200, 100, 300, 200}, {120, 250, 300, 250}});
+    closeExpectingClosed(id);
+  }
 }
 
 TEST_F(EditorResize, APlugInThatAsksForASizeGetsItAndSizesNoWindowCanHaveAreRefused) {

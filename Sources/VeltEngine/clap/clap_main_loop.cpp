@@ -46,7 +46,8 @@ bool MainLoopSources::addTimer(ClapAdapter::Impl* impl, std::uint32_t period_ms,
   if (!timer_id) return false;
   if (next_timer_id_ == clap::invalid_id) return false;
   const clap::clap_id id = next_timer_id_++;
-  timers_.push_back({id, loop::add_timer(std::chrono::milliseconds(period_ms), [impl, id] { call_on_timer(impl, id); })});
+  timers_.push_back({id, loop::add_timer(std::chrono::milliseconds(period_ms), [impl, id] { call_on_timer(impl, id); },
+                                         loop::SourcePriority::kPlugin)});
   *timer_id = id;
   return true;
 }
@@ -58,7 +59,8 @@ bool MainLoopSources::removeTimer(clap::clap_id timer_id) {
 bool MainLoopSources::addFd(ClapAdapter::Impl* impl, int fd, clap::clap_posix_fd_flags flags) {
   if (fd < 0) return false;
   if (std::any_of(fds_.begin(), fds_.end(), [&](const FdWatch& w) { return w.fd == fd; })) return false;
-  fds_.push_back({fd, loop::watch_fd(fd, io_flags_from(flags), [impl, fd](unsigned ready) { call_on_fd(impl, fd, ready); })});
+  fds_.push_back({fd, loop::watch_fd(fd, io_flags_from(flags), [impl, fd](unsigned ready) { call_on_fd(impl, fd, ready); },
+                                     loop::SourcePriority::kPlugin)});
   return true;
 }
 

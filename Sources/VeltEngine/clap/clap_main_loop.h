@@ -1,6 +1,7 @@
 // Timers and file-descriptor watches a plug-in registers through "clap.timer-support" and
-// "clap.posix-fd-support", served on the engine's event loop (platform/event_loop.h). Main thread
-// only; the owner removes every source before the plug-in is gone.
+// "clap.posix-fd-support", served on the engine's event loop (platform/event_loop.h) below the editor
+// windows' drawing, like every plug-in's own work. Main thread only; the owner removes every source
+// before the plug-in is gone.
 #pragma once
 
 #include <cstdint>

@@ -18,8 +18,8 @@ void delete_closure(gpointer closure) {
 }
 
 LoopSource attach_source(GSource* source, SourcePriority priority) {
-  // The toolkit draws and lays out windows at G_PRIORITY_HIGH_IDLE + 20; a plug-in's editor work
-  // waits below it.
+  // The toolkit draws and lays out windows at G_PRIORITY_HIGH_IDLE + 20; a plug-in's own work waits
+  // below it.
   g_source_set_priority(source, priority == SourcePriority::kEngine ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   g_source_attach(source, nullptr);
   return LoopSource(source);

@@ -16,9 +16,10 @@ namespace velt::platform {
 enum IoFlags : unsigned { kIoRead = 1u, kIoWrite = 2u, kIoError = 4u };
 
 // Which work comes first when several sources are ready: the engine's own (commands, the tick), then
-// the editor windows' layout and drawing, then a plug-in's editor work. A plug-in whose timer work
-// outlasts its interval is due again at once; below the windows it cannot starve them.
-enum class SourcePriority { kEngine, kPluginEditor };
+// the editor windows' layout and drawing, then a plug-in's own main-thread work (its timers and
+// descriptor watches, whatever format it is). A plug-in whose timer work outlasts its interval is due
+// again at once; below the windows it cannot starve them.
+enum class SourcePriority { kEngine, kPlugin };
 
 // A timer or descriptor watch on the main loop. Destroying or remove()-ing the handle stops it; a
 // callback may remove its own source or any other. Move-only. Main thread only.

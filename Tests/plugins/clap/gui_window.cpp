@@ -6,7 +6,8 @@
 // Variants, one plug-in id each: the plain editor; one that asks to grow to 560 x 420 once it is shown
 // (request_resize from its main-thread callback) and then for sizes no window can have (0 x 0, one of
 // 100000 px); one that asks for 560 x 420 inside show and then keeps the main thread busy for 800 ms,
-// as big toolkits do while they build their view; and one per gui or main-loop call that throws a C++ exception out of that call.
+// as big toolkits do while they build their view; one whose timer, every 5 ms, takes 20 ms; and one per
+// gui or main-loop call that throws a C++ exception out of that call.
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -30,7 +31,9 @@ enum class Throw { kNowhere, kApi, kCreate, kGetSize, kSetParent, kShow, kCanRes
 
 enum class Growth { kNone, kFromMainThread, kInBusyShow };
 
-template <Throw throwing, Growth growth = Growth::kNone>
+enum class Habit { kPlain, kSlowTimer };
+
+template <Throw throwing, Growth growth = Growth::kNone, Habit habit = Habit::kPlain>
 class GuiWindow final : public PassThrough {
  public:
   using PassThrough::PassThrough;
@@ -88,9 +91,9 @@ class GuiWindow final : public PassThrough {
     GuiWindow* plugin = me(p);
     plugin->display_ = XOpenDisplay(nullptr);
     if (plugin->display_ == nullptr) return false;
-    if (throwing == Throw::kTimer) {
+    if (throwing == Throw::kTimer || habit == Habit::kSlowTimer) {
       const auto* timers = plugin->template hostExtension<clap_host_timer_support>(ext_timer_support);
-      if (timers) timers->register_timer(plugin->host_, 20, &plugin->timer_);
+      if (timers) timers->register_timer(plugin->host_, habit == Habit::kSlowTimer ? 5 : 20, &plugin->timer_);
     }
     return true;
   }
@@ -168,7 +171,11 @@ class GuiWindow final : public PassThrough {
     maybeThrow(Throw::kHide);
     return true;
   }
-  static void onTimer(const clap_plugin*, clap_id) { maybeThrow(Throw::kTimer); }
+  static void onTimer(const clap_plugin*, clap_id) {
+    maybeThrow(Throw::kTimer);
+    // Redrawing takes it longer than its timer's interval, as a software-rendered editor may.
+    if (habit == Habit::kSlowTimer) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 
   static constexpr clap_plugin_gui kGui = {apiSupported, nullptr, create,    destroy, nullptr, getSize, canResize, nullptr,
                                            adjustSize,   setSize, setParent, nullptr, nullptr, show,    hide};
@@ -192,6 +199,7 @@ constexpr const char* kFeatures[] = {"audio-effect", nullptr};
 GUI_WINDOW(kPlain, "velt.test.window")
 GUI_WINDOW(kGrows, "velt.test.window.grows")
 GUI_WINDOW(kGrowsInBusyShow, "velt.test.window.grows.busy")
+GUI_WINDOW(kSlowTimer, "velt.test.window.slow_timer")
 GUI_WINDOW(kThrowsApi, "velt.test.window.throws.api")
 GUI_WINDOW(kThrowsCreate, "velt.test.window.throws.create")
 GUI_WINDOW(kThrowsGetSize, "velt.test.window.throws.get_size")
@@ -210,6 +218,7 @@ GUI_WINDOW(kThrowsTimer, "velt.test.window.throws.on_timer")
 
 VELT_TEST_CLAP_ENTRY({&kPlain, make<GuiWindow<Throw::kNowhere>>}, {&kGrows, make<GuiWindow<Throw::kNowhere, Growth::kFromMainThread>>},
                      {&kGrowsInBusyShow, make<GuiWindow<Throw::kNowhere, Growth::kInBusyShow>>},
+                     {&kSlowTimer, make<GuiWindow<Throw::kNowhere, Growth::kNone, Habit::kSlowTimer>>},
                      {&kThrowsApi, make<GuiWindow<Throw::kApi>>}, {&kThrowsCreate, make<GuiWindow<Throw::kCreate>>},
                      {&kThrowsGetSize, make<GuiWindow<Throw::kGetSize>>},
                      {&kThrowsSetParent, make<GuiWindow<Throw::kSetParent>>},

@@ -42,7 +42,7 @@ tresult RunLoopRegistry::addEventHandler(Linux::IEventHandler* handler, Linux::F
   auto source = velt::platform::watch_fd(
       fd, velt::platform::kIoRead,
       [handler, fd](unsigned) { call_held(handler, [fd](Linux::IEventHandler* h) { h->onFDIsSet(fd); }); },
-      velt::platform::SourcePriority::kPluginEditor);
+      velt::platform::SourcePriority::kPlugin);
   watches_.push_back(std::make_unique<Watch>(Watch{handler, std::move(source)}));
   return kResultOk;
 }
@@ -57,7 +57,7 @@ tresult RunLoopRegistry::addTimer(Linux::ITimerHandler* handler, Linux::TimerInt
   const auto interval = std::chrono::milliseconds(std::min<Linux::TimerInterval>(milliseconds, 1u << 30));
   auto source = velt::platform::add_timer(
       interval, [handler] { call_held(handler, [](Linux::ITimerHandler* h) { h->onTimer(); }); },
-      velt::platform::SourcePriority::kPluginEditor);
+      velt::platform::SourcePriority::kPlugin);
   timers_.push_back(std::make_unique<Timer>(Timer{handler, std::move(source)}));
   return kResultOk;
 }
