@@ -13,6 +13,7 @@
 #include "text.h"
 #include "vst3/host_objects/memory_stream.h"
 #include "vst3/vst3_impl.h"
+#include "vst3/vst3_text.h"
 #include "platform/thread_role.h"
 
 namespace mosk {
@@ -102,6 +103,53 @@ IPtr<I> query(FUnknown* obj, const TUID iid) {
   return owned(static_cast<I*>(answer));
 }
 
+// One class of the factory as its richest class info tells it; vendor, version and subcategories are
+// empty when that record has none.
+struct ClassRecord {
+  TUID cid = {};
+  std::string category;
+  std::string name;
+  std::string vendor;
+  std::string version;
+  std::string subcategories;
+};
+
+template <std::size_t N>
+std::string field_text(const char16 (&field)[N]) {
+  return vst3host::utf16_to_utf8(field, N);
+}
+
+// The fields that IPluginFactory2's and IPluginFactory3's records share.
+template <class Info>
+ClassRecord full_record(const Info& info) {
+  ClassRecord record;
+  std::memcpy(record.cid, info.cid, sizeof(TUID));
+  record.category = field_text(info.category);
+  record.name = field_text(info.name);
+  record.vendor = field_text(info.vendor);
+  record.version = field_text(info.version);
+  record.subcategories = field_text(info.subCategories);
+  return record;
+}
+
+// The class at index from IPluginFactory3's Unicode record, else IPluginFactory2's record, else the
+// plain one: some factories fill in only the richest. Nothing when none of them answers.
+std::optional<ClassRecord> class_record(const Vst3Adapter::Impl& impl, int32 index) {
+  if (PClassInfoW info{}; impl.factory3 && impl.factory3->getClassInfoUnicode(index, &info) == kResultOk) {
+    return full_record(info);
+  }
+  if (PClassInfo2 info{}; impl.factory2 && impl.factory2->getClassInfo2(index, &info) == kResultOk) {
+    return full_record(info);
+  }
+  PClassInfo info{};
+  if (impl.factory->getClassInfo(index, &info) != kResultOk) return std::nullopt;
+  ClassRecord record;
+  std::memcpy(record.cid, info.cid, sizeof(TUID));
+  record.category = field_text(info.category);
+  record.name = field_text(info.name);
+  return record;
+}
+
 }  // namespace
 
 Vst3Adapter::Impl::~Impl() { unload(); }
@@ -127,28 +175,22 @@ std::optional<Error> Vst3Adapter::Impl::openBundle(const std::string& path) {
   factory = owned(made);
   factory->getFactoryInfo(&factory_info);
   factory2 = query<IPluginFactory2>(factory, IPluginFactory2_iid);
+  factory3 = query<IPluginFactory3>(factory, IPluginFactory3_iid);
   return std::nullopt;
 }
 
 std::optional<Error> Vst3Adapter::Impl::enumerateClasses() {
   const int32 count = factory->countClasses();
   for (int32 i = 0; i < count; ++i) {
-    PClassInfo info{};
-    if (factory->getClassInfo(i, &info) != kResultOk) continue;
-    if (std::strncmp(info.category, kVstAudioEffectClass, PClassInfo::kCategorySize) != 0) continue;
+    std::optional<ClassRecord> record = class_record(*this, i);
+    if (!record || record->category != kVstAudioEffectClass) continue;
     vst3host::EffectClass effect;
-    std::memcpy(effect.cid, info.cid, sizeof(TUID));
-    effect.uid = uid_of(info.cid);
-    effect.name = field_text(info.name);
-    effect.vendor = field_text(factory_info.vendor);
-    if (factory2) {
-      PClassInfo2 info2{};
-      if (factory2->getClassInfo2(i, &info2) == kResultOk) {
-        if (info2.vendor[0] != 0) effect.vendor = field_text(info2.vendor);
-        effect.version = field_text(info2.version);
-        effect.subcategories = field_text(info2.subCategories);
-      }
-    }
+    std::memcpy(effect.cid, record->cid, sizeof(TUID));
+    effect.uid = uid_of(record->cid);
+    effect.name = std::move(record->name);
+    effect.vendor = record->vendor.empty() ? field_text(factory_info.vendor) : std::move(record->vendor);
+    effect.version = std::move(record->version);
+    effect.subcategories = std::move(record->subcategories);
     classes.push_back(std::move(effect));
   }
   if (classes.empty()) {
@@ -244,6 +286,7 @@ void Vst3Adapter::Impl::unload() {
   handler = nullptr;
   controller_separate = false;
   component = nullptr;
+  factory3 = nullptr;
   factory2 = nullptr;
   factory = nullptr;
   host_app = nullptr;

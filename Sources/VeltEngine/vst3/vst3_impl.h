@@ -52,8 +52,8 @@ struct EffectClass {
   std::string uid;  // the 16 cid bytes in stored order as 32 upper-case hexadecimal digits
   std::string name;
   std::string vendor;          // the class's own vendor, else the factory's
-  std::string version;         // empty without IPluginFactory2
-  std::string subcategories;   // e.g. "Fx|Delay"; empty without IPluginFactory2
+  std::string version;         // empty without IPluginFactory2 or 3
+  std::string subcategories;   // e.g. "Fx|Delay"; empty without IPluginFactory2 or 3
 };
 
 // True when a and b have the same length and are equal byte for byte after tolower.
@@ -65,6 +65,7 @@ struct Vst3Adapter::Impl {
   SharedModule module;  // entered (ModuleEntry) once for all adapters of the same file; released last
   Steinberg::IPtr<Steinberg::IPluginFactory> factory;
   Steinberg::IPtr<Steinberg::IPluginFactory2> factory2;    // may be null
+  Steinberg::IPtr<Steinberg::IPluginFactory3> factory3;    // may be null
   Steinberg::IPtr<Steinberg::Vst::IComponent> component;
   Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;  // may be null
   Steinberg::IPtr<Steinberg::Vst::IEditController> controller;  // may be null

@@ -39,6 +39,35 @@ TEST(Vst3ModuleLoading, ListsOnlyTheAudioEffectClassesInFactoryOrderWithoutInsta
   EXPECT_EQ(caps.state, Availability::UNKNOWN);
 }
 
+TEST(Vst3ModuleLoading, ReadsTheRichestClassInfoTheFactoryGives) {
+  using velt_test::kClassInfo2;
+  using velt_test::kPlainClassInfo;
+  using velt_test::kUnicodeClassInfo;
+  struct Case {
+    std::int32_t forms;
+    std::string name;
+    std::string version;
+    std::string subcategories;
+  };
+  const Case cases[] = {
+      {kUnicodeClassInfo, "Test Effect \u2013 wide", "3.0.0", "Fx|Delay"},
+      {kPlainClassInfo | kClassInfo2 | kUnicodeClassInfo, "Test Effect \u2013 wide", "3.0.0", "Fx|Delay"},
+      {kClassInfo2, "Test Effect", "1.2.3", "Fx|Delay"},
+      {kPlainClassInfo, "Test Effect", "", ""},
+  };
+  for (const Case& c : cases) {
+    TestPlugin plugin("test_effect");
+    plugin.probe().class_info_forms = c.forms;
+    auto adapter = plugin.load();
+    const mosk::PluginIdentity id = adapter->identity();
+    EXPECT_EQ(id.uid, "7E570001000000000000000000000001") << c.forms;
+    EXPECT_EQ(id.name, c.name) << c.forms;
+    EXPECT_EQ(id.vendor, "Velt Test") << "an empty class vendor falls back to the factory's";
+    EXPECT_EQ(id.version, c.version) << c.forms;
+    EXPECT_EQ(adapter->impl().selectedClass()->subcategories, c.subcategories) << c.forms;
+  }
+}
+
 TEST(Vst3ModuleLoading, SelectsAClassByItsUidInAnyLetterCase) {
   struct Case {
     std::string uid;

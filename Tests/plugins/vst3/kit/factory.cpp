@@ -1,5 +1,7 @@
 // The class factory, the module entry point and the probe of every test plug-in.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -15,14 +17,34 @@ namespace {
 
 VstProbe g_probe;
 
-class Factory final : public IPluginFactory2 {
+bool gives(ClassInfoForm form) { return (velt_vst3_probe()->class_info_forms & form) != 0; }
+
+// UTF-8 text into a fixed char16 field, terminated and truncated to size.
+template <std::size_t N>
+void copy_text16(char16 (&dst)[N], const char* text) {
+  std::u16string units;
+  for (const char* c = text; *c != 0;) {
+    const auto byte = static_cast<unsigned char>(*c);
+    const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : 3;  // the texts here stay in the first plane
+    char32_t point = length == 1 ? byte : length == 2 ? byte & 0x1F : byte & 0x0F;
+    for (int i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(c[i]) & 0x3F);
+    units.push_back(static_cast<char16_t>(point));
+    c += length;
+  }
+  const std::size_t n = std::min(units.size(), N - 1);
+  for (std::size_t i = 0; i < n; ++i) dst[i] = units[i];
+  dst[n] = 0;
+}
+
+class Factory final : public IPluginFactory3 {
  public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (obj == nullptr) return kInvalidArgument;
     if (std::memcmp(iid, FUnknown_iid, sizeof(TUID)) == 0 || std::memcmp(iid, IPluginFactory_iid, sizeof(TUID)) == 0 ||
-        std::memcmp(iid, IPluginFactory2_iid, sizeof(TUID)) == 0) {
+        std::memcmp(iid, IPluginFactory2_iid, sizeof(TUID)) == 0 ||
+        (std::memcmp(iid, IPluginFactory3_iid, sizeof(TUID)) == 0 && gives(kUnicodeClassInfo))) {
       addRef();
-      *obj = static_cast<IPluginFactory2*>(this);
+      *obj = static_cast<IPluginFactory3*>(this);
       return kResultOk;
     }
     *obj = nullptr;
@@ -46,6 +68,7 @@ class Factory final : public IPluginFactory2 {
   tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
     const ClassDescription* described = classAt(index);
     if (described == nullptr || info == nullptr) return kInvalidArgument;
+    if (!gives(kPlainClassInfo)) return kNotImplemented;
     std::memcpy(info->cid, described->cid, sizeof(TUID));
     info->cardinality = PClassInfo::kManyInstances;
     copy_text(info->category, PClassInfo::kCategorySize, described->category);
@@ -56,6 +79,7 @@ class Factory final : public IPluginFactory2 {
   tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
     const ClassDescription* described = classAt(index);
     if (described == nullptr || info == nullptr) return kInvalidArgument;
+    if (!gives(kClassInfo2)) return kNotImplemented;
     *info = PClassInfo2();
     std::memcpy(info->cid, described->cid, sizeof(TUID));
     info->cardinality = PClassInfo::kManyInstances;
@@ -67,6 +91,24 @@ class Factory final : public IPluginFactory2 {
     copy_text(info->sdkVersion, PClassInfo2::kVersionSize, "VST 3.7.10");
     return kResultOk;
   }
+
+  tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override {
+    const ClassDescription* described = classAt(index);
+    if (described == nullptr || info == nullptr) return kInvalidArgument;
+    if (!gives(kUnicodeClassInfo)) return kNotImplemented;
+    *info = PClassInfoW();
+    std::memcpy(info->cid, described->cid, sizeof(TUID));
+    info->cardinality = PClassInfo::kManyInstances;
+    copy_text(info->category, PClassInfo::kCategorySize, described->category);
+    copy_text16(info->name, (std::string(described->name) + " \u2013 wide").c_str());
+    copy_text(info->subCategories, PClassInfoW::kSubCategoriesSize, described->sub_categories);
+    copy_text16(info->vendor, described->vendor);
+    copy_text16(info->version, "3.0.0");
+    copy_text16(info->sdkVersion, "VST 3.7.10");
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API setHostContext(FUnknown*) override { return kResultOk; }
 
   tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override {
     if (obj == nullptr) return kInvalidArgument;

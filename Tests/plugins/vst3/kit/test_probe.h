@@ -50,6 +50,11 @@ struct ProbeEvent {
 // std::runtime_error, the component's setState an int.
 enum ThrowIn : std::int32_t { kThrowNowhere = 0, kThrowInActivate = 1, kThrowInProcess = 2, kThrowInState = 3 };
 
+// The class records the factory gives: the plain one, IPluginFactory2's and IPluginFactory3's Unicode
+// one (only with that bit does the factory answer for IPluginFactory3). The Unicode record names the
+// class with " \u2013 wide" appended and the version "3.0.0", so a test sees which record was read.
+enum ClassInfoForm : std::int32_t { kPlainClassInfo = 1, kClassInfo2 = 2, kUnicodeClassInfo = 4 };
+
 inline constexpr int kMaxProbeParams = 16;
 inline constexpr int kMaxProbeBuses = 4;
 inline constexpr int kMaxProbeChanges = 16;
@@ -92,6 +97,7 @@ struct VstProbe {
   char program_names[8][16] = {};  // names of list 0's first programs; "" gives "Program <j>"
   std::int32_t unit_count = 0;       // unit u (id u + 1) uses program list u (id 100 + u)
   std::int32_t unit_info_fails_list = -1;  // getProgramListInfo fails for this list index
+  std::int32_t class_info_forms = kPlainClassInfo | kClassInfo2;  // ClassInfoForm bits
   std::int32_t factory_trouble = 0;  // a velt_scan_test::ScanTrouble acted out in GetPluginFactory
 
   // ---- counters ----
