@@ -292,15 +292,6 @@ TEST_F(RenderCli, ParamsComeAsJson) {
   EXPECT_EQ(params["parameters"][0]["name"], "Threshold");
 }
 
-// The shared-memory objects velt-drive process `pid` created that are still there.
-std::vector<std::string> shared_memory_of(pid_t pid) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator("/dev/shm"))
-    if (entry.path().filename().string().starts_with("velt-drive-" + std::to_string(pid) + "-"))
-      left.push_back(entry.path().string());
-  return left;
-}
-
 TEST_F(RenderCli, SignalsStopARenderAndCleanUp) {
   for (int signal_number : {SIGTERM, SIGINT}) {
     const std::string out = path("out.wav");
@@ -314,15 +305,15 @@ TEST_F(RenderCli, SignalsStopARenderAndCleanUp) {
         if (entry.path().filename().string().starts_with(".out.wav.") && fs::file_size(entry.path()) > 100000) return true;
       return false;
     };
-    for (int tries = 0; tries < 1000 && (shared_memory_of(pid).empty() || !temporary_growing()); ++tries) usleep(10000);
-    ASSERT_FALSE(shared_memory_of(pid).empty());
+    for (int tries = 0; tries < 1000 && (testing::shared_memory_of(pid).empty() || !temporary_growing()); ++tries) usleep(10000);
+    ASSERT_FALSE(testing::shared_memory_of(pid).empty());
     ::kill(pid, signal_number);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
     EXPECT_NE(testing::slurp(path("stderr.txt")).find("interrupted"), std::string::npos);
-    EXPECT_TRUE(shared_memory_of(pid).empty());
+    EXPECT_TRUE(testing::shared_memory_of(pid).empty());
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());

@@ -1,6 +1,8 @@
 // render's input and output files: the output's format by extension or --format, sample formats with
 // dither, standard output, the output checked before any work and never left half written, files
 // with more than two channels, truncated files, and the same bytes for the same render.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "scratch_dir_test.h"
 #include "sound_fixture.h"
 #include "stereo_audio.h"
+#include "unique_fd.h"
 
 namespace velt::drive {
 namespace {
@@ -184,6 +187,49 @@ TEST_F(RenderFiles, ATruncatedFileIsRenderedWithAWarning) {
   EXPECT_NE(result.err.find("looks truncated"), std::string::npos) << result.err;
   auto whole = render({"--out", path("whole.wav"), "--seconds", "0.2"});
   EXPECT_EQ(whole.err.find("truncated"), std::string::npos) << whole.err;
+}
+
+TEST_F(RenderFiles, WritesDevicesAndPipesWhereTheyLeadWithoutReplacingThem) {
+  // A link to /dev/null, a FIFO and a link to standard output (a pipe): each is written where it
+  // leads and stays what it was; without an extension each takes WAV, as standard output does.
+  const std::vector<std::string> chain = {"--seconds", "0.5", "--plugin", kZam + "ZamCompX2.clap"};
+  fs::create_symlink("/dev/null", dir_ / "discard");
+  ASSERT_EQ(::mkfifo(path("stream").c_str(), 0600), 0);
+  // The test holds the FIFO open as its reader, with room for the whole render.
+  const UniqueFd fifo(::open(path("stream").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(fifo.valid());
+  ASSERT_GT(::fcntl(fifo.get(), F_SETPIPE_SZ, 1 << 20), 0);
+  for (const char* target : {"discard", "stream"}) {
+    std::vector<std::string> args = {"--out", path(target)};
+    args.insert(args.end(), chain.begin(), chain.end());
+    const auto result = render(args);
+    EXPECT_EQ(result.status, 0) << target << ": " << result.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "discard"));
+  EXPECT_TRUE(fs::is_fifo(path("stream")));
+  std::string streamed;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(fifo.get(), buffer, sizeof buffer)) > 0;) streamed.append(buffer, static_cast<std::size_t>(got));
+  std::ofstream(path("streamed.wav"), std::ios::binary) << streamed;
+
+  fs::create_symlink("/dev/stdout", dir_ / "out-link");
+  const std::string command = "'" + kDrive + "' render --out '" + path("out-link") + "' --seconds 0.5 --plugin '" + kZam +
+                              "ZamCompX2.clap' 2>'" + path("err.txt") + "' | cat > '" + path("piped.wav") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << testing::slurp(path("err.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out-link"));
+  EXPECT_NE(testing::slurp(path("err.txt")).find("output:"), std::string::npos) << "the report is out of the audio's way";
+
+  std::vector<std::string> args = {"--out", path("file.wav")};
+  args.insert(args.end(), chain.begin(), chain.end());
+  ASSERT_EQ(render(args).status, 0);
+  const auto file = read_audio_file(path("file.wav"));
+  ASSERT_TRUE(file);
+  for (const char* name : {"streamed.wav", "piped.wav"}) {
+    const auto audio = read_audio_file(path(name));
+    ASSERT_TRUE(audio) << name << ": " << audio.error();
+    EXPECT_EQ(audio->left, file->left) << name;
+    EXPECT_EQ(audio->right, file->right) << name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,15 @@ inline pid_t start_program(const std::vector<std::string>& args, const std::stri
   options.descriptors = {{in.get(), 0}, {out.get(), 1}, {err.get(), 2}};
   auto pid = spawn_process(args.at(0), options);
   return pid ? *pid : -1;
+}
+
+// The shared-memory objects velt-drive process `pid` created that are still there.
+inline std::vector<std::string> shared_memory_of(pid_t pid) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+    if (entry.path().filename().string().starts_with("velt-drive-" + std::to_string(pid) + "-"))
+      left.push_back(entry.path().string());
+  return left;
 }
 
 inline ProgramResult run_program(const std::vector<std::string>& args, const std::string& scratch_dir) {

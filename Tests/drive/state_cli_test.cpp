@@ -1,5 +1,8 @@
 // velt-drive state save, render --state and presets, run as programs against the real engine; the
 // saved state also goes back through the driver library by "restore-state" after "add-slot".
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include "run_program.h"
 #include "scratch_dir_test.h"
 #include "stereo_audio.h"
+#include "unique_fd.h"
 
 namespace velt::drive {
 namespace {
@@ -363,6 +367,32 @@ TEST_F(StateCli, PresetListsEscapeNamesAndComeAsJson) {
                          "--out", path("o.wav")});
   EXPECT_EQ(rendered.status, 0) << rendered.err;
   EXPECT_NE(rendered.out.find("preset:  1. clap:1\\n\\nbright"), std::string::npos) << rendered.out;
+}
+
+TEST_F(StateCli, ANewStateReplacesTheOldWholeAndStreamsAreWrittenDirectly) {
+  // A reader of the old file reads it whole while the new state takes its place.
+  std::ofstream(path("comp.json")) << "the old state";
+  const UniqueFd reader(::open(path("comp.json").c_str(), O_RDONLY | O_CLOEXEC));
+  const ProgramResult saved = drive({"state", "save", kComp, "--out", path("comp.json")});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  char old[64] = {};
+  EXPECT_EQ(std::string(old, static_cast<std::size_t>(std::max<ssize_t>(::read(reader.get(), old, sizeof old), 0))),
+            "the old state");
+  EXPECT_TRUE(read_state_file(path("comp.json")));
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"comp.json", "stderr.txt", "stdout.txt"}));
+
+  // Standard output takes the state and the report goes to standard error; a link to /dev/null stays.
+  const ProgramResult to_stdout = drive({"state", "save", kComp, "--out", "-"});
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_TRUE(Json::parse(to_stdout.out, nullptr, false).contains("chunks")) << to_stdout.out;
+  EXPECT_NE(to_stdout.err.find("saved:"), std::string::npos) << to_stdout.err;
+  fs::create_symlink("/dev/null", dir_ / "discard");
+  const ProgramResult discarded = drive({"state", "save", kComp, "--out", path("discard")});
+  EXPECT_EQ(discarded.status, 0) << discarded.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "discard"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "chain_session.h"
 #include "command_line.h"
+#include "interruption.h"
 #include "stereo_audio.h"
 #include "subcommands.h"
 #include "x11_session.h"
@@ -103,6 +104,7 @@ class EditSession {
     const auto period_length = std::chrono::duration<double>(static_cast<double>(kPeriod) / input_.rate);
     const auto started = std::chrono::steady_clock::now();
     for (std::uint64_t n = 0; !until(); ++n) {
+      if (interruption()) return std::unexpected(interrupted_text());
       std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                   period_length * static_cast<double>(n)));
       for (std::uint32_t f = 0; f < kPeriod; ++f, position_ = (position_ + 1) % input_.frames()) {

@@ -22,4 +22,6 @@ void catch_interruptions() {
 
 int interruption() { return caught; }
 
+std::string interrupted_text() { return std::string("interrupted by ") + (caught == SIGINT ? "SIGINT" : "SIGTERM"); }
+
 }  // namespace velt::drive

@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "interruption.h"
 #include "subcommands.h"
 
 namespace velt::drive {
 
 int fail(const std::string& what, const std::string& message, int status) {
-  std::fprintf(stderr, "velt-drive %s: %s\n", what.c_str(), message.c_str());
-  return status;
+  // Whatever fails once a signal was caught is the signal's doing: the command ends as if the signal
+  // had ended it.
+  const bool interrupted = interruption() && status == kExitFailed;
+  const std::string reason = interrupted && !message.starts_with(interrupted_text()) ? interrupted_text() : message;
+  std::fprintf(stderr, "velt-drive %s: %s\n", what.c_str(), reason.c_str());
+  return interrupted ? 128 + interruption() : status;
 }
 
 namespace {
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
     if (args[0] != sub.name) continue;
     for (auto& arg : args)
       if (arg == "-h") arg = "--help";  // the short form every subcommand takes
+    catch_interruptions();
     return sub.run(std::span(args).subspan(1));
   }
   std::fprintf(stderr, "velt-drive: unknown command \"%s\"\n", args[0].c_str());

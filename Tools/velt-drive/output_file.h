@@ -1,7 +1,7 @@
 // render's output, opened before any audio is processed so that a folder that does not exist or a
-// format libsndfile refuses shows at once. A file is written under a temporary name beside the
-// output and renamed into place by commit(); anything else (an error, an interruption) removes it.
-// "-" writes to standard output; a pipe gets WAV with an open-ended header, or FLAC or Ogg as they stream.
+// format libsndfile refuses shows at once. Where it goes is an OutputTarget: a file is written under a
+// temporary name and moved into place by commit(); anything else (an error, an interruption) removes
+// it. A pipe (standard output, a FIFO) gets WAV with an open-ended header, or FLAC or Ogg as they stream.
 #pragma once
 
 #include <sndfile.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "output_format.h"
+#include "output_target.h"
 #include "sample_quantizer.h"
 
 namespace velt::drive {
@@ -22,9 +23,9 @@ class OutputFile {
  public:
   static std::expected<OutputFile, std::string> open(const std::string& path, const OutputFormat& format,
                                                      std::uint32_t rate);
-  OutputFile(OutputFile&& other) noexcept;
+  OutputFile(OutputFile&& other) noexcept = default;
   OutputFile& operator=(OutputFile&&) = delete;
-  ~OutputFile();  // without commit: closes and removes the temporary file
+  ~OutputFile() = default;  // without commit: closes and removes the temporary file
 
   std::expected<void, std::string> write(const float* left, const float* right, std::size_t frames);
   // Finishes the file and moves it into place.
@@ -39,7 +40,7 @@ class OutputFile {
   };
   OutputFile() = default;
   std::string path_;
-  std::string temporary_;  // empty for standard output
+  std::optional<OutputTarget> target_;
   std::unique_ptr<SNDFILE, SndfileCloser> file_;
   std::optional<SampleQuantizer> quantizer_;
   std::vector<float> interleaved_;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "output_target.h"
+
 namespace velt::drive {
 namespace {
 
@@ -54,9 +56,8 @@ std::expected<Container, std::string> container_of_path(const std::string& path)
 std::expected<OutputFormat, std::string> choose_output_format(const std::string& path,
                                                               const std::optional<std::string>& format_option,
                                                               const std::optional<std::string>& bits_option) {
-  auto container = format_option ? container_named(*format_option)
-                   : path == "-" ? std::expected<Container, std::string>(Container::Wav)
-                                 : container_of_path(path);
+  auto container = format_option ? container_named(*format_option) : container_of_path(path);
+  if (!format_option && !container && is_stream_target(path)) container = Container::Wav;
   if (!container) return std::unexpected(container.error());
   OutputFormat format{*container, *container == Container::Flac ? 24 : 0};
   if (!bits_option) return format;

@@ -19,8 +19,8 @@ struct OutputFormat {
   const char* name() const;      // "wav", "flac", "aiff", "ogg"
 };
 
-// The format for `path` ("-" is standard output) from --format (nullopt: by extension; standard output
-// defaults to WAV) and --bits (nullopt: float, or 24 for FLAC). The error says what to change.
+// The format for `path` ("-" is standard output) from --format (nullopt: by extension; standard output,
+// a device or a pipe without a known extension defaults to WAV) and --bits (nullopt: float, or 24 for FLAC). The error says what to change.
 std::expected<OutputFormat, std::string> choose_output_format(const std::string& path,
                                                               const std::optional<std::string>& format_option,
                                                               const std::optional<std::string>& bits_option);

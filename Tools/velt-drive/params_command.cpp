@@ -4,6 +4,7 @@
 
 #include "chain_session.h"
 #include "command_line.h"
+#include "interruption.h"
 #include "settings.h"
 #include "subcommands.h"
 
@@ -76,6 +77,7 @@ int run_params(std::span<const std::string> arg_list) {
     return fail("params", "the engine did not complete a period");
   auto listed = session->list_params(1, args->value("search").value_or(""));
   if (!listed) return fail("params", listed.error());
+  if (interruption()) return fail("params", interrupted_text());
 
   if (args->flag("json")) {
     Json out = {{"plugin", session->slots()[0].name}, {"parameters", (*listed)["parameters"]}};

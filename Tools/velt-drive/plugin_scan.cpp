@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "interruption.h"
+
 namespace velt::drive {
 namespace {
 
@@ -36,6 +38,7 @@ std::expected<Json, std::string> scan_installed(EngineProcess& engine) {
   if (!engine.send({{"cmd", "scan"}})) return std::unexpected(std::string("the engine does not take commands"));
   WorkingLine working;
   for (;;) {
+    if (interruption()) return std::unexpected(interrupted_text());
     working.update();
     auto event = engine.next_event(Millis(250));
     if (!event) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interruption.h"
+#include "output_target.h"
 #include "render_report.h"
 #include "render_request.h"
 #include "subcommands.h"
@@ -71,9 +72,6 @@ std::expected<void, std::string> set_up_chain(ChainSession& session, const Rende
   return session.settle();
 }
 
-// A failure caused by SIGINT or SIGTERM ends with 128 + the signal, as if the signal had ended us.
-int failure_status() { return interruption() ? 128 + interruption() : kExitFailed; }
-
 }  // namespace
 
 int run_render(std::span<const std::string> arg_list) {
@@ -84,24 +82,23 @@ int run_render(std::span<const std::string> arg_list) {
   if (!request)
     return fail("render", request.error().message + (request.error().status == kExitUsage ? std::string("\n") + kUsage : ""),
                 request.error().status);
-  const bool to_stdout = request->out == "-";
+  const bool to_stdout = names_standard_output(request->out);
   if (to_stdout && ::isatty(STDOUT_FILENO))
     return fail("render", "standard output is a terminal; send it to a file or a pipe", kExitUsage);
   const RenderReport report(to_stdout ? stderr : stdout, request->json);
   if (request->input.warning) report.warning(*request->input.warning);
 
-  catch_interruptions();
   // The output first: a folder that does not exist shows before any work is done.
   auto output = OutputFile::open(request->out, request->format, request->session.rate);
   if (!output) return fail("render", output.error());
   auto session = ChainSession::open(request->session);
-  if (interruption()) return fail("render", "interrupted; no output was kept", failure_status());
+  if (interruption()) return fail("render", interrupted_text() + "; no output was kept");
   if (!session) return fail("render", session.error());
   report.chain(*session, *request);
-  if (auto ready = set_up_chain(*session, *request, report); !ready) return fail("render", ready.error(), failure_status());
+  if (auto ready = set_up_chain(*session, *request, report); !ready) return fail("render", ready.error());
 
   auto result = render_stream(*session, *request->input.source, *output, request->stream);
-  if (!result) return fail("render", result.error(), failure_status());
+  if (!result) return fail("render", result.error());
   if (result->silenced_non_finite)
     return fail("render", std::to_string(result->silenced_non_finite) +
                               " periods held non-finite samples and were silenced; no output was kept");

@@ -1,7 +1,5 @@
 #include "render_stream.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -11,13 +9,6 @@
 #include "progress_bar.h"
 
 namespace velt::drive {
-namespace {
-
-std::string interrupted_text(int signal_number) {
-  return std::string("interrupted by ") + (signal_number == SIGINT ? "SIGINT" : "SIGTERM") + "; no output was kept";
-}
-
-}  // namespace
 
 std::expected<StreamResult, std::string> render_stream(ChainSession& session, AudioSource& source, OutputFile& output,
                                                        const StreamSettings& settings) {
@@ -46,7 +37,7 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
   bool input_ended = source.frames() == 0;
 
   while (!gate.done()) {
-    if (int signal_number = interruption()) return std::unexpected(interrupted_text(signal_number));
+    if (interruption()) return std::unexpected(interrupted_text() + "; no output was kept");
     float* in_left = block.input(0, 0);
     float* in_right = block.input(0, 1);
     std::size_t got = 0;

@@ -5,6 +5,8 @@
 #include "chain_session.h"
 #include "state_file.h"
 #include "command_line.h"
+#include "interruption.h"
+#include "output_target.h"
 #include "settings.h"
 #include "subcommands.h"
 
@@ -14,6 +16,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: velt-drive state save PLUGIN[#UID] --out FILE [--preset ID] [--set PARAM=TEXT]... [--engine PATH]\n"
     "  --out     where the state goes: the plug-in's identity (format, uid, name) and its chunks, as JSON\n"
+    "            (- for standard output)\n"
     "  --preset  first load one of the plug-in's presets (its id as velt-drive presets list writes it)\n"
     "  --set     then set a parameter (by id or name) from the text the plug-in reads, e.g. Threshold=-20\n"
     "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
@@ -65,9 +68,11 @@ int run_state(std::span<const std::string> arg_list) {
 
   auto chunks = session->get_state(1);
   if (!chunks) return fail("state", chunks.error());
+  if (interruption()) return fail("state", interrupted_text() + "; nothing was saved");
   const StateFile state{session->slots()[0].identity(), *chunks};
   if (auto written = write_state_file(*out, state); !written) return fail("state", written.error());
-  std::printf("saved:   %zu chunk(s) of %s to %s\n", chunks->size(), session->slots()[0].name.c_str(), out->c_str());
+  std::fprintf(names_standard_output(*out) ? stderr : stdout, "saved:   %zu chunk(s) of %s to %s\n", chunks->size(),
+               session->slots()[0].name.c_str(), out->c_str());
   if (auto closed = session->close(); !closed) return fail("state", closed.error());
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base64.h"
+#include "output_target.h"
 
 namespace velt::drive {
 namespace {
@@ -58,11 +59,10 @@ std::expected<void, std::string> write_state_file(const std::string& path, const
   Json file = {{"chunks", state.chunks}};
   if (state.plugin)
     file["plugin"] = {{"format", state.plugin->format}, {"uid", state.plugin->uid}, {"name", state.plugin->name}};
-  std::ofstream out(path, std::ios::trunc);
-  if (out) out << file.dump(2) << '\n';
-  out.close();
-  if (!out) return std::unexpected("cannot write " + path);
-  return {};
+  auto target = OutputTarget::open(path);
+  if (!target) return std::unexpected(target.error());
+  if (auto written = target->write(file.dump(2) + "\n"); !written) return written;
+  return target->commit();
 }
 
 std::expected<void, std::string> check_state_belongs(const StateFile& state, const std::string& path,

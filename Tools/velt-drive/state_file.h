@@ -20,6 +20,7 @@ struct StateFile {
 };
 
 std::expected<StateFile, std::string> read_state_file(const std::string& path);
+// Replaces `path` whole, or leaves it as it was (see OutputTarget).
 std::expected<void, std::string> write_state_file(const std::string& path, const StateFile& state);
 
 // Refuses a state saved from another plug-in than `slot`: the format and name must match, and the

@@ -26,7 +26,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Prints "velt-drive <what>: <message>" on standard error and returns `status`.
+// Prints "velt-drive <what>: <message>" on standard error and returns `status`; once SIGINT or SIGTERM
+// was caught, a failure (status 1) is reported as the interruption and returns 128 + the signal.
 int fail(const std::string& what, const std::string& message, int status = kExitFailed);
 
 }  // namespace velt::drive

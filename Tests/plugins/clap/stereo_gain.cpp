@@ -1,12 +1,21 @@
 // A stereo gain: one parameter "Gain" (id 0, linear 0 to 2, default 1) applied to both channels.
-// Saves and restores the gain as its state.
+// Saves and restores the gain as its state. Built with SLOW_MAIN_THREAD, saving its state and reading
+// its parameter's value take two seconds each: a host waits on it.
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "test_plugin.h"
 
 namespace {
 
 using namespace testclap;
+
+void take_time() {
+#ifdef SLOW_MAIN_THREAD
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+#endif
+}
 
 class StereoGain final : public Plugin {
  public:
@@ -50,6 +59,7 @@ constexpr clap_plugin_params kParams = {
       return true;
     },
     [](const clap_plugin* p, clap_id id, double* value) {
+      take_time();
       if (id != 0) return false;
       *value = StereoGain::of(p)->gain_;
       return true;
@@ -63,6 +73,7 @@ constexpr clap_plugin_params kParams = {
 
 constexpr clap_plugin_state kState = {
     [](const clap_plugin* p, const clap_ostream* stream) {
+      take_time();
       const double gain = StereoGain::of(p)->gain_;
       return stream->write(stream, &gain, sizeof gain) == static_cast<std::int64_t>(sizeof gain);
     },
