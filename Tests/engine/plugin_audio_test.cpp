@@ -149,11 +149,12 @@ TEST_F(FailingPlugins, ASlotWhoseOutputStaysNonFiniteIsResetOnce) {
     std::string plugin;
     bool mended;
   };
-  for (const Case& c : {Case{"nan_until_reset.clap", true}, Case{"nan_until_restart.vst3", true},
-                        Case{"nan_writer.clap", false}}) {
+  const std::string unit = std::string(VELT_TEST_AU_HOME) + "/Library/Audio/Plug-Ins/Components/NanUntilReset.component";
+  for (const Case& c : {Case{test_plugin("nan_until_reset.clap"), true}, Case{test_plugin("nan_until_restart.vst3"), true},
+                        Case{unit, true}, Case{test_plugin("nan_writer.clap"), false}}) {
     SCOPED_TRACE(c.plugin);
     SharedBlock block = prepareBlock();
-    addSlot(1, test_plugin(c.plugin));
+    addSlot(1, c.plugin);
     fill_half(block);
     for (int period = 0; period < 8; ++period) {
       ASSERT_TRUE(block.run_period(64));
@@ -164,7 +165,9 @@ TEST_F(FailingPlugins, ASlotWhoseOutputStaysNonFiniteIsResetOnce) {
       ASSERT_TRUE(block.run_period(64));
       EXPECT_EQ(block.status(), c.mended ? 0u : 4u) << "period " << period << " after the reset";
     }
-    if (c.mended) EXPECT_EQ(block.output(1)[63], 0.5f);
+    if (c.mended) {
+      EXPECT_EQ(block.output(1)[63], 0.5f);
+    }
     EXPECT_EQ(named(eventsAfterTicks(), "slot-reset"), std::vector<Json>{});
     exchange({{"cmd", "remove-slot"}, {"id", 1}});
   }

@@ -53,6 +53,8 @@ class AuAdapter final : public PluginAdapter {
   // Real-time: audio thread only. Allocates nothing, takes no lock.
   bool live_process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                     const LiveMidiEvent* events, std::uint32_t event_count) override;
+  // Real-time: audio thread only. The unit's reset (global scope).
+  void live_reset() override;
   void live_stop() override;
   double live_latency() const override;
   bool live_latency_changed() override;

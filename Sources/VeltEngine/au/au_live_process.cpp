@@ -65,4 +65,12 @@ bool AuAdapter::live_process(const float* const* inputs, float* const* outputs, 
   return status == noErr;
 }
 
+// Real-time: the unit's reset clears its processing memory, as the Audio Unit contract has it.
+void AuAdapter::live_reset() {
+  thread_role::expect_audio();
+  Impl& impl = *impl_;
+  if (!impl.prepared || impl.instance == nullptr) return;
+  AudioUnitReset(impl.instance, kAudioUnitScope_Global, 0);
+}
+
 }  // namespace mosk

@@ -10,6 +10,8 @@
 //   UNITS_SIDE_CHAIN SideChain.component: effects with a second (side-chain) input bus that they add to
 //                   their output: one drops the bus when asked, one keeps it, one keeps it but takes no
 //                   format or input callback on it
+//   UNITS_NAN_UNTIL_RESET NanUntilReset.component: an effect whose output is not a number until it is
+//                   reset while it renders, and its input from then on
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -522,6 +524,17 @@ class Synth final : public TableUnit {
   double phase_ = 0, step_ = 0;
 };
 
+// Real-time: pulls `frames` frames of stereo input on `bus` into `into`.
+OSStatus pull(const AURenderCallbackStruct& from, UInt32 bus, std::vector<std::vector<float>>& into, UInt32 frames,
+              const AudioTimeStamp* ts) {
+  alignas(AudioBufferList) unsigned char storage[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
+  auto* list = reinterpret_cast<AudioBufferList*>(storage);
+  list->mNumberBuffers = 2;
+  for (UInt32 c = 0; c < 2; ++c) list->mBuffers[c] = {1, frames * 4, into[c].data()};
+  AudioUnitRenderActionFlags flags = 0;
+  return from.inputProc(from.inputProcRefCon, &flags, ts, bus, frames, list);
+}
+
 // ---- Effects with a side-chain bus ---------------------------------------------------------------
 
 // The main input plus the side-chain input, per channel. The side-chain buffer is filled with 0.5
@@ -589,20 +602,52 @@ class SideChain final : public TableUnit {
   }
 
  private:
-  static OSStatus pull(const AURenderCallbackStruct& from, UInt32 bus, std::vector<std::vector<float>>& into,
-                       UInt32 frames, const AudioTimeStamp* ts) {
-    alignas(AudioBufferList) unsigned char storage[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
-    auto* list = reinterpret_cast<AudioBufferList*>(storage);
-    list->mNumberBuffers = 2;
-    for (UInt32 c = 0; c < 2; ++c) list->mBuffers[c] = {1, frames * 4, into[c].data()};
-    AudioUnitRenderActionFlags flags = 0;
-    return from.inputProc(from.inputProcRefCon, &flags, ts, bus, frames, list);
-  }
 
   Kind kind_;
   AudioStreamBasicDescription side_format_{};
   AURenderCallbackStruct side_input_{};
   std::vector<std::vector<float>> main_, side_;
+};
+
+// ---- An effect that a reset mends ----------------------------------------------------------------
+
+// Writes not a number until it is reset after its first render (the reset a host gives a unit as it
+// starts a session does not count); passes its input through from then on.
+class NanUntilReset final : public TableUnit {
+ public:
+  NanUntilReset() : TableUnit({}, 1) {}
+
+  OSStatus initialize() override {
+    in_.assign(2, std::vector<float>(max_frames_));
+    rendered_ = false;
+    mended_ = false;
+    return TableUnit::initialize();
+  }
+  OSStatus reset() override {
+    if (rendered_) mended_ = true;
+    return noErr;
+  }
+
+  // Real-time.
+  OSStatus render(AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, UInt32 bus, UInt32 frames,
+                  AudioBufferList* io) override {
+    if (!initialized_) return kAudioUnitErr_Uninitialized;
+    if (frames > max_frames_) return kAudioUnitErr_TooManyFramesToProcess;
+    if (bus != 0 || io->mNumberBuffers != 2 || input_.inputProc == nullptr) return kAudio_ParamError;
+    if (OSStatus s = pull(input_, 0, in_, frames, ts); s != noErr) return s;
+    rendered_ = true;
+    for (UInt32 c = 0; c < 2; ++c) {
+      auto* out = static_cast<float*>(io->mBuffers[c].mData);
+      for (UInt32 i = 0; i < frames; ++i) out[i] = mended_ ? in_[c][i] : std::nanf("");
+      io->mBuffers[c].mDataByteSize = frames * 4;
+    }
+    return noErr;
+  }
+
+ private:
+  std::vector<std::vector<float>> in_;
+  std::atomic<bool> rendered_{false};
+  std::atomic<bool> mended_{false};
 };
 
 // ---- A component that cannot be opened -----------------------------------------------------------
@@ -691,6 +736,10 @@ EXPORT AudioComponentPlugInInterface* VeltNullViewFactory(const AudioComponentDe
   return make<GainDelay>(fourcc("aufx"), fourcc("BvNl"), View::kNullView, false);
 }
 EXPORT AudioUnitX11View* VeltNullView(AudioUnit, void*, unsigned long, UInt32, UInt32) { return nullptr; }
+#elif defined(UNITS_NAN_UNTIL_RESET)
+EXPORT AudioComponentPlugInInterface* VeltNanUntilResetFactory(const AudioComponentDescription*) {
+  return make<NanUntilReset>();
+}
 #elif defined(UNITS_SIDE_CHAIN)
 EXPORT AudioComponentPlugInInterface* VeltSideChainDropsFactory(const AudioComponentDescription*) {
   return make<SideChain>(SideChain::kDropsBus);
