@@ -78,9 +78,13 @@ TEST_F(ControlChannel, AnswersValidJsonThatNoFieldCanUse) {
       {R"({"cmd":"ping","graphRevision":1e-400})", pong(0.0, false)},
       {R"({"cmd":"remove-slot","id":1e400})", Json{{"event", "slot-removed"}, {"slot", 0}}},
       {R"({"cmd":"set-param","id":9,"param":"gain","value":1e400,"req":1e400})", param_error(9, nullptr)},
-      // A lone surrogate is text that is not valid UTF-8; a proper pair is one character.
+      // A lone surrogate is text that is not valid UTF-8; a proper pair is one character. A path or uid
+      // holding one is refused with the text repaired.
       {R"({"cmd":"\ud800"})", error("protocol", -1, "unknown cmd: ")},
-      {R"({"cmd":"add-slot","id":3,"path":"/p/\udc00.clap"})", error("add-slot", 3, "")},
+      {R"({"cmd":"add-slot","id":3,"path":"/p/\udc00.clap"})",
+       error("add-slot", 3, "Plugin path is not valid UTF-8 text: /p/\xEF\xBF\xBD.clap")},
+      {R"({"cmd":"add-slot","id":3,"path":"/p/Thing.clap","uid":"a\ud800"})",
+       error("add-slot", 3, "Plugin uid is not valid UTF-8 text: a\xEF\xBF\xBD")},
       {R"({"cmd":"ping","graphRevision":"a\ud83d\ude00b"})", pong("a\xF0\x9F\x98\x80" "b", false)},
   };
   for (const auto& [line, answer] : cases) {

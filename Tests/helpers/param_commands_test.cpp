@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "fake_adapter.h"
@@ -204,17 +205,32 @@ TEST_F(ParamCommands, ParametersThatCannotBeAutomatedOrWrittenCannotBeSetEvenByI
 TEST_F(ParamCommands, NumericValuesAreClampedIntoTheNormalizedRange) {
   plugin.set_params({make_param("5", "Gain")});
   const std::vector<std::pair<json, double>> cases{
-      {1.7, 1.0}, {-3, 0.0}, {0.25, 0.25}, {1, 1.0}, {json(), 0.0}, {"0.5", 0.0}, {true, 0.0}};
+      {1.7, 1.0}, {-3, 0.0}, {0.25, 0.25}, {1, 1.0}, {json(), 0.0}};
   for (const auto& [value, sent] : cases) {
     plugin.sets.clear();
     json command = {{"param", "5"}};
-    if (!value.is_null()) command["value"] = value;
+    if (!value.is_null()) command["value"] = value;  // null: no value, which sets 0
     const json event = set(command);
     ASSERT_EQ(plugin.sets.size(), 1u) << value;
     EXPECT_EQ(plugin.sets[0], std::make_pair(std::string("5"), sent)) << value;
     EXPECT_EQ(event.at("normalized"), sent) << value;
     EXPECT_EQ(event.at("value"), "at " + fmt_norm(sent)) << value;
   }
+}
+
+// A value that is not a finite number sets nothing: the control line reads a number beyond a double's
+// range as null, and reporting 0 would announce a setting nobody asked for.
+TEST_F(ParamCommands, AValueThatIsNotAFiniteNumberIsRefusedAndSetsNothing) {
+  plugin.set_params({make_param("5", "Gain")});
+  for (const json& value : {json(nullptr), json("0.5"), json(true), json::array({0.5}),
+                            json(std::numeric_limits<double>::infinity()), json(std::nan(""))}) {
+    const json event = set({{"param", "5"}, {"value", value}});
+    EXPECT_EQ(event.at("event"), "param-error") << value;
+    EXPECT_EQ(event.at("message"),
+              "The value is not a finite number; give a normalized value from 0 to 1, or the value as text.")
+        << value;
+  }
+  EXPECT_TRUE(plugin.sets.empty());
 }
 
 TEST_F(ParamCommands, SetAnswersWithThePlugInsTextAndTheValueRoundedToFourPlaces) {

@@ -20,6 +20,8 @@ constexpr std::size_t kMinChoices = 2;
 constexpr std::size_t kMaxChoices = 24;
 constexpr std::size_t kNamedCandidates = 8;
 constexpr const char* kNotLoaded = "The plug-in is not loaded.";
+constexpr const char* kValueNotANumber =
+    "The value is not a finite number; give a normalized value from 0 to 1, or the value as text.";
 
 json echoed_req(const json& command) { return echoed(command, "req", 0); }
 
@@ -114,9 +116,12 @@ std::expected<double, std::string> requested_value(const json& command, const Pa
     if (std::isnan(*read)) return std::unexpected(text_refusal("The plug-in gave no number for that text.", param));
     return std::clamp(*read, 0.0, 1.0);
   }
+  // A value that is not a number (a number beyond a double's range reads as null) sets nothing: 0 would
+  // be a setting nobody asked for.
   const auto value = command.find("value");
-  const double wanted = (value != command.end() && value->is_number()) ? value->get<double>() : 0.0;
-  return std::clamp(wanted, 0.0, 1.0);
+  if (value == command.end()) return 0.0;
+  if (!value->is_number() || !std::isfinite(value->get<double>())) return std::unexpected(kValueNotANumber);
+  return std::clamp(value->get<double>(), 0.0, 1.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "exception_guard.h"
+#include "text.h"
 #include "host/state_commands.h"
 #include "host/slots.h"
 
@@ -19,6 +20,14 @@ namespace {
 // Sends the add-slot error; the half-built slot (and its adapter) is destroyed by the caller's
 // unique_ptr going out of scope.
 void refuse_add(Host& host, std::int32_t id, std::string_view message) { host.channel.sendError("add-slot", id, message); }
+
+// The path and uid arrive as JSON text, which an escaped lone surrogate leaves invalid: nothing is named
+// so. The message shows the text repaired, since the engine sends no invalid text.
+std::optional<std::string> invalid_text(std::string_view what, const std::string& text) {
+  const std::string repaired = mosk::sanitize_utf8(text);
+  if (repaired == text) return std::nullopt;
+  return std::string(what) + " is not valid UTF-8 text: " + repaired;
+}
 
 // A plug-in path must name a file or a bundle folder before anything opens it. A path holding a NUL
 // byte names nothing (the system would only read up to the NUL), and a FIFO or a device would block
@@ -38,6 +47,8 @@ void cmdAddSlot(Host& host, const Json& command) {
   const std::string uid = read_string(command, "uid");
 
   if (find_slot(host, id)) return refuse_add(host, id, "slot id already exists");
+  if (auto invalid = invalid_text("Plugin path", path)) return refuse_add(host, id, *invalid);
+  if (auto invalid = invalid_text("Plugin uid", uid)) return refuse_add(host, id, *invalid);
 
   auto made = mosk::make_adapter(path);
   if (!made) return refuse_add(host, id, made.error().message);
