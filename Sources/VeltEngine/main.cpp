@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "own_executable.h"
 #include "scanner/scan_one.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
   // would let the main loop's own descriptors take number 3 and be read as commands.
   if (::fcntl(velt::engine::Host::kControlFd, F_GETFD) < 0) return 0;
 
-  velt::engine::Host host(argc > 0 ? argv[0] : "", velt::engine::Host::kControlFd);
+  // The scan starts its workers from this executable: argv[0] is only a bare name when the engine was
+  // found through PATH.
+  velt::engine::Host host(velt::own_executable_path(argc > 0 ? argv[0] : ""), velt::engine::Host::kControlFd);
   host.start();
   host.run();
   return 0;  // the channel closed; the Host releases every plug-in on the way out

@@ -60,8 +60,9 @@ class ScanHome {
   ScratchDir dir_{"velt-scan-home"};
 };
 
-std::optional<EngineProcess> started_engine(const std::vector<std::string>& environment) {
-  auto engine = EngineProcess::start(drive::default_engine_path(), environment);
+std::optional<EngineProcess> started_engine(const std::vector<std::string>& environment,
+                                           const std::string& program = drive::default_engine_path()) {
+  auto engine = EngineProcess::start(program, environment);
   if (!engine || !engine->wait_event("ready")) return std::nullopt;
   return std::move(*engine);
 }
@@ -204,6 +205,20 @@ TEST(Scan, ASecondScanWhileOneRunsIsRefusedAndOneResultFollows) {
   std::vector<Json> skipped;
   ASSERT_TRUE(engine->wait_event("pong", Millis(5000), &skipped));
   EXPECT_TRUE(skipped.empty());
+  EXPECT_EQ(under(scan(*engine), {home.root()}).size(), 3u);
+}
+
+// A shell starts the engine by its bare name, found through PATH: argument zero names no file, yet the
+// engine starts its workers from its own executable.
+TEST(Scan, AnEngineStartedByItsBareNameThroughPathStartsItsWorkers) {
+  ScanHome home;
+  home.link(home.clap(), "trio.clap", kTestPlugins / "trio.clap");
+  const fs::path launcher = home.root() / "start-by-name";
+  std::ofstream(launcher) << "#!/bin/sh\nexport PATH=" << fs::path(drive::default_engine_path()).parent_path().string()
+                          << ":$PATH\nexec velt-engine\n";
+  fs::permissions(launcher, fs::perms::owner_all);
+  auto engine = started_engine(home.environment("", 10), launcher.string());
+  ASSERT_TRUE(engine);
   EXPECT_EQ(under(scan(*engine), {home.root()}).size(), 3u);
 }
 
