@@ -95,6 +95,28 @@ TEST(ClapLoad, ABundleDirectoryWithoutItsModuleIsMalformed) {
   EXPECT_EQ(status.error.hint, "The bundle may be malformed.");
 }
 
+// A .clap folder without Contents is a plain folder: the error names the plug-ins inside it.
+TEST(ClapLoad, AFolderWithoutContentsNamesThePluginsInsideIt) {
+  ScratchDir dir;
+  const fs::path prom = dir.path() / "ProM.clap";
+  fs::create_directories(prom);
+  fs::create_symlink(test_plugin("stereo_gain.clap"), prom / "ProM.clap");
+  fs::create_directories(dir.path() / "Empty.clap");
+  const std::string hint = "A .clap folder without Contents is a plain folder of plug-ins.";
+  const std::pair<fs::path, std::string> cases[] = {
+      {prom, "This folder is not a CLAP bundle; open the CLAP plug-in inside it: " + (prom / "ProM.clap").string() + "."},
+      {dir.path() / "Empty.clap", "This folder is not a CLAP bundle and holds no CLAP plug-in."},
+  };
+  for (const auto& [folder, message] : cases) {
+    mosk::ClapAdapter adapter;
+    const mosk::LoadStatus status = adapter.load(folder.string(), "");
+    ASSERT_FALSE(status.ok) << folder;
+    EXPECT_EQ(status.error.message, message);
+    EXPECT_EQ(status.error.hint, hint);
+  }
+  EXPECT_TRUE(loaded((prom / "ProM.clap").string(), ""));
+}
+
 TEST(ClapLoad, AFailingFactoryLookupStillDeinitialisesTheEntry) {
   ResidentModule module(test_plugin("no_factory.clap"));
   auto inits = module.function<int()>("velt_entry_inits");

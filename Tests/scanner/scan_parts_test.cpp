@@ -86,20 +86,24 @@ TEST(PluginFolders, SystemFoldersComeFirstThenHomeThenClapPath) {
   }
 }
 
+// A bundle is a folder with Contents; a folder named like one without Contents is a plain folder, walked
+// for the plug-ins inside (Debian ships a CLAP plug-in as the folder ProM.clap holding the module ProM.clap).
 TEST(PluginFolders, BundlesAreCollectedByNameDepthFirstIncludingBundlesInsideBundles) {
   ScratchDir dir;
   const fs::path root = dir.path() / "plugins";
-  for (const char* folder : {"b.clap/Contents/Inner.clap", "a/deep/c.clap", "Z.clap", "d.CLAP", "e.clap.txt"})
+  for (const char* folder : {"b.clap/Contents/Inner.clap/Contents", "a/deep/c.clap/Contents", "Z.clap/Contents", "d.CLAP",
+                             "e.clap.txt", "ProM.clap", "Empty.clap"})
     fs::create_directories(root / folder);
   std::ofstream(root / "a" / "f.clap");
+  std::ofstream(root / "ProM.clap" / "ProM.clap");
   fs::create_directories(dir.path() / "elsewhere" / "hidden.clap");
   fs::create_directory_symlink(dir.path() / "elsewhere", root / "g-link");
   fs::create_symlink(root / "a" / "f.clap", root / "h-link.clap");
 
   const std::string r = root.string();
   EXPECT_EQ(collect_bundles_recursively(r, ".clap"),
-            (std::vector<std::string>{r + "/Z.clap", r + "/a/deep/c.clap", r + "/a/f.clap", r + "/b.clap",
-                                      r + "/b.clap/Contents/Inner.clap", r + "/h-link.clap"}))
+            (std::vector<std::string>{r + "/ProM.clap/ProM.clap", r + "/Z.clap", r + "/a/deep/c.clap", r + "/a/f.clap",
+                                      r + "/b.clap", r + "/b.clap/Contents/Inner.clap", r + "/h-link.clap"}))
       << "case-sensitive extension; linked folders are not walked into";
   EXPECT_EQ(collect_bundles(r, ".clap"), (std::vector<std::string>{r + "/Z.clap", r + "/b.clap", r + "/h-link.clap"}));
   EXPECT_TRUE(collect_bundles_recursively(r + "/missing", ".clap").empty());
@@ -109,7 +113,7 @@ TEST(PluginFolders, AFolderThatCannotBeReadIsSkipped) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   ScratchDir dir;
   fs::create_directories(dir.path() / "closed" / "x.clap");
-  fs::create_directories(dir.path() / "open.clap");
+  fs::create_directories(dir.path() / "open.clap" / "Contents");
   fs::permissions(dir.path() / "closed", fs::perms::none);
   EXPECT_EQ(collect_bundles_recursively(dir.path().string(), ".clap"),
             (std::vector<std::string>{(dir.path() / "open.clap").string()}));

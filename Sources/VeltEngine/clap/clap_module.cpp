@@ -9,6 +9,7 @@
 #include "adapter_support/category.h"
 #include "clap/clap_impl.h"
 #include "property_list.h"
+#include "scanner/plugin_folders.h"
 #include "text.h"
 #include "platform/thread_role.h"
 
@@ -82,6 +83,17 @@ const ModuleEntryPoints kClapEntryPoints = {
     },
 };
 
+// A .clap folder without Contents is no bundle but a plain folder (Debian ships a plug-in as the folder
+// ProM.clap holding the module ProM.clap): the error names the plug-ins inside, which are what to open.
+Error plain_folder_error(const std::string& folder) {
+  const std::string hint = "A .clap folder without Contents is a plain folder of plug-ins.";
+  const std::vector<std::string> inside = velt::collect_bundles_recursively(folder, ".clap");
+  if (inside.empty()) return load_failed("This folder is not a CLAP bundle and holds no CLAP plug-in.", hint);
+  std::string named;
+  for (const std::string& plugin : inside) named += (named.empty() ? "" : ", ") + plugin;
+  return load_failed("This folder is not a CLAP bundle; open the CLAP plug-in inside it: " + named + ".", hint);
+}
+
 }  // namespace
 
 ClapAdapter::Impl::Impl() : main_thread(pthread_self()) {
@@ -103,6 +115,7 @@ ClapAdapter::~ClapAdapter() = default;
 std::optional<Error> ClapAdapter::Impl::openModule(const std::string& path) {
   std::string module_file = path;
   if (is_directory(path)) {
+    if (!is_directory(path + "/Contents")) return plain_folder_error(path);
     module_file = bundle_module_file(path);
     if (!path_exists(module_file)) {
       return load_failed("CLAP bundle has no executable at Contents/MacOS.", "The bundle may be malformed.");

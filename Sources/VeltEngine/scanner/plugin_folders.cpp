@@ -16,7 +16,14 @@ void add_home_folder(std::vector<std::string>& folders, const char* below) {
   if (home && *home) folders.push_back(std::string(home) + below);
 }
 
-bool has_extension(const fs::path& entry, const std::string& extension) { return entry.extension() == extension; }
+// A plug-in file, or a bundle: a folder with the extension and Contents. A folder with the extension but
+// without Contents is a plain folder (Debian ships a CLAP plug-in as the folder ProM.clap holding the
+// module ProM.clap), walked like any other.
+bool is_plugin(const fs::directory_entry& entry, const std::string& extension) {
+  if (entry.path().extension() != extension) return false;
+  std::error_code error;
+  return !entry.is_directory(error) || fs::is_directory(entry.path() / "Contents", error);
+}
 
 // The entries of `folder` sorted by name; nothing when it cannot be listed.
 std::vector<fs::directory_entry> sorted_entries(const fs::path& folder) {
@@ -30,7 +37,7 @@ std::vector<fs::directory_entry> sorted_entries(const fs::path& folder) {
 
 void walk(const fs::path& folder, const std::string& extension, std::vector<std::string>& found) {
   for (const fs::directory_entry& entry : sorted_entries(folder)) {
-    if (has_extension(entry.path(), extension)) found.push_back(entry.path().string());
+    if (is_plugin(entry, extension)) found.push_back(entry.path().string());
     std::error_code error;
     if (entry.is_directory(error) && !entry.is_symlink(error)) walk(entry.path(), extension, found);
   }
@@ -75,7 +82,7 @@ std::vector<std::string> collect_bundles_recursively(const std::string& folder, 
 std::vector<std::string> collect_bundles(const std::string& folder, const std::string& extension) {
   std::vector<std::string> found;
   for (const fs::directory_entry& entry : sorted_entries(folder))
-    if (has_extension(entry.path(), extension)) found.push_back(entry.path().string());
+    if (is_plugin(entry, extension)) found.push_back(entry.path().string());
   return found;
 }
 

@@ -15,12 +15,14 @@ std::vector<std::string> clap_folders();
 std::vector<std::string> audio_unit_folders();
 // Folders under HOME are left out when HOME is not set.
 
-// Every entry whose extension is `extension` (case-sensitive, with its dot) found by walking `folder` recursively,
-// bundles included, in the walk's order (entries of a folder by name, each folder's entries right after
-// it). Symbolic links are collected but not walked into; unreadable or missing folders yield nothing.
+// Every plug-in whose extension is `extension` (case-sensitive, with its dot) found by walking `folder`
+// recursively, bundles included, in the walk's order (entries of a folder by name, each folder's entries
+// right after it). A plug-in is a file, or a bundle: a folder with Contents; a folder with the extension
+// but without Contents is a plain folder, walked and not collected. Symbolic links are collected but not
+// walked into; unreadable or missing folders yield nothing.
 std::vector<std::string> collect_bundles_recursively(const std::string& folder, const std::string& extension);
 
-// The entries of `folder` itself with that extension, by name.
+// The plug-ins of `folder` itself with that extension, by name.
 std::vector<std::string> collect_bundles(const std::string& folder, const std::string& extension);
 
 }  // namespace velt
