@@ -4,6 +4,9 @@
 #include "AudioUnitStandIn/AudioUnit.h"
 #include "au/au_view.h"
 #include "au_test_support.h"
+#include "plist_fixture.h"
+#include "scanner/audio_unit_listing.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -51,6 +54,37 @@ TEST(AuLoading, EachBrokenBundleFailsWithItsOwnMessageAndLeavesTheAdapterEmpty) 
     EXPECT_EQ(status.error.hint, c.hint);
     EXPECT_TRUE(adapter.enumerate().empty());
     EXPECT_EQ(adapter.identity().uid, "");
+  }
+}
+
+// A scan lists each component by the uid the adapter gives it, however the Info.plist stores the codes:
+// as numbers, or as strings longer or shorter than four characters.
+TEST(AuLoading, EveryUidAScanListsIsOneTheAdapterLoads) {
+  velt::testing::ScratchDir dir;
+  const std::filesystem::path bundle = dir.path() / "Codes.component";
+  auto entry = [](const std::string& type, const std::string& subtype, const std::string& manufacturer) {
+    return "<dict><key>type</key>" + type + "<key>subtype</key>" + subtype + "<key>manufacturer</key>" +
+           manufacturer + "<key>name</key><string>Velt: Codes</string>" +
+           "<key>factoryFunction</key><string>VeltPairAFactory</string></dict>";
+  };
+  const std::string body =
+      "<dict><key>CFBundleExecutable</key><string>Pair</string><key>AudioComponents</key><array>" +
+      entry("<string>aufx</string>", "<integer>1316318513</integer>", "<string>Velt</string>") +  // 'Num1'
+      entry("<string>aufx</string>", "<string>LongCode</string>", "<string>Velt Audio</string>") +
+      entry("<integer>1635085670</integer>", "<string>Sh</string>", "<string>Vlt</string>") +  // 'aumf'
+      "</array></dict>";
+  ASSERT_TRUE(velt::testing::write_plist(bundle / "Contents" / "Info.plist", body, velt::testing::PlistFormat::Xml));
+  std::filesystem::create_directories(bundle / "Contents" / "MacOS");
+  std::filesystem::create_symlink(component("Pair") + "/Contents/MacOS/Pair", bundle / "Contents" / "MacOS" / "Pair");
+
+  std::vector<std::string> listed;
+  for (const velt::ScannedPlugin& record : velt::audio_unit_records(bundle.string())) listed.push_back(record.uid);
+  EXPECT_EQ(listed, (std::vector<std::string>{"aufx:Num1:Velt", "aufx:Long:Velt", "aumf:Sh:Vlt"}));
+  for (const std::string& uid : listed) {
+    mosk::AuAdapter adapter;
+    const mosk::LoadStatus status = adapter.load(bundle.string(), uid);
+    EXPECT_TRUE(status.ok) << uid << ": " << status.error.message;
+    EXPECT_EQ(adapter.identity().uid, uid);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "au/au_component_codes.h"
 #include "plist_fixture.h"
 #include "scanner/audio_unit_listing.h"
 #include "scanner/plugin_folders.h"
@@ -120,14 +121,18 @@ TEST(PluginFolders, AFolderThatCannotBeReadIsSkipped) {
   fs::permissions(dir.path() / "closed", fs::perms::owner_all);
 }
 
-TEST(FourCharacterCode, StringsLoseTrailingBlanksNumbersSpellTheirBytes) {
+// The codes are read as the Audio Unit adapter reads them (one function), so each uid listed is one it loads.
+TEST(FourCharacterCode, StringsGiveTheirFirstFourBytesNumbersSpellTheirBytes) {
   struct Case {
     PlistValue value;
     std::string code;
   } cases[] = {
       {{std::string("aufx")}, "aufx"},
       {{std::string("ab  ")}, "ab"},
+      {{std::string("ab")}, "ab"},
       {{std::string(" a b ")}, " a b"},
+      {{std::string("LongCode")}, "Long"},
+      {{std::string("")}, ""},
       {{PlistValue::Integer{0x61756678}}, "aufx"},              // 'aufx'
       {{PlistValue::Integer{0x0141420A}}, "?AB?"},              // bytes outside 32..126
       {{PlistValue::Integer{0x41420043}}, "AB"},                // ends at the first zero byte
@@ -136,7 +141,7 @@ TEST(FourCharacterCode, StringsLoseTrailingBlanksNumbersSpellTheirBytes) {
       {{true}, ""},
       {{PlistValue::Array{}}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(four_cc_string(c.value), c.code);
+  for (const Case& c : cases) EXPECT_EQ(mosk::au::four_char_text(mosk::au::four_char_code(c.value)), c.code);
 }
 
 // An Info.plist with the given AudioComponents entries (XML dict bodies).

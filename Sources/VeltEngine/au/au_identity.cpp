@@ -1,27 +1,12 @@
 // What a loaded Audio Unit adapter tells about its bundle and its instance.
 
+#include "au/au_component_codes.h"
 #include "au/au_impl.h"
 #include "platform/thread_role.h"
 
 namespace mosk {
 
 namespace au {
-
-std::uint32_t fourcc_from_string(const std::string& text) {
-  unsigned char bytes[4] = {' ', ' ', ' ', ' '};
-  for (size_t i = 0; i < text.size() && i < 4; ++i) bytes[i] = static_cast<unsigned char>(text[i]);
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-std::string fourcc_to_string(std::uint32_t code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const unsigned char c = static_cast<unsigned char>(code >> shift);
-    text += (c >= 32 && c <= 126) ? static_cast<char>(c) : '?';
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 void split_vendor_name(const std::string& full, std::string& vendor, std::string& name) {
   const auto colon = full.find(':');
@@ -82,7 +67,7 @@ PluginIdentity AuAdapter::identity() const {
   const auto v = static_cast<std::uint32_t>(e.version);
   id.version = std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
   id.format = "au";
-  const std::string type = au::fourcc_to_string(e.type);
+  const std::string type = au::four_char_text(e.type);
   id.category = (type == "aufx" || type == "aumf") ? "effect" : type == "aumu" ? "instrument" : type;
   return id;
 }
@@ -113,7 +98,7 @@ Capabilities AuAdapter::capabilities() const {
   if (impl_->instance == nullptr) return caps;
   caps.editor = editorInfo().availability == Availability::SUPPORTED ? Availability::SUPPORTED : Availability::UNSUPPORTED;
   caps.note_input = impl_->selected < 0 ? Availability::UNKNOWN
-                                        : note_capability(au::fourcc_to_string(impl_->entries[impl_->selected].type));
+                                        : note_capability(au::four_char_text(impl_->entries[impl_->selected].type));
   UInt32 size = 0;
   caps.state = AudioUnitGetPropertyInfo(impl_->instance, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
                                         &size, nullptr) == noErr

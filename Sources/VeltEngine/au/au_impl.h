@@ -34,8 +34,6 @@ struct ComponentEntry {
   std::string uid;   // "type:subtype:manufacturer"
 };
 
-std::uint32_t fourcc_from_string(const std::string& text);
-std::string fourcc_to_string(std::uint32_t code);
 void split_vendor_name(const std::string& full, std::string& vendor, std::string& name);
 
 // "text (OSStatus n).", the form every failure with a status from the unit takes.

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "au/au_component_codes.h"
 #include "au/au_impl.h"
 #include "platform/thread_role.h"
 #include "text.h"
@@ -82,19 +83,17 @@ std::optional<Error> openBundleEntries(AuAdapter::Impl& impl, const std::string&
                       "Only AUv2 .component bundles are supported (AUv3 .appex is out of scope).");
   }
   for (const velt::PlistValue& item : *list) {
-    if (item.as<velt::PlistValue::Dict>() == nullptr) continue;
+    const auto codes = au::component_codes(item);
+    if (!codes) continue;
     ComponentEntry e;
-    const std::string type = dict_string(item, "type"), subtype = dict_string(item, "subtype"),
-                      maker = dict_string(item, "manufacturer");
     e.factory_function = dict_string(item, "factoryFunction");
-    if (type.empty() || subtype.empty() || maker.empty() || e.factory_function.empty()) continue;
+    if (e.factory_function.empty()) continue;
     e.name = dict_string(item, "name");
     e.version = dict_version(item);
-    e.type = au::fourcc_from_string(type);
-    e.subtype = au::fourcc_from_string(subtype);
-    e.manufacturer = au::fourcc_from_string(maker);
-    e.uid = au::fourcc_to_string(e.type) + ":" + au::fourcc_to_string(e.subtype) + ":" +
-            au::fourcc_to_string(e.manufacturer);
+    e.type = codes->type;
+    e.subtype = codes->subtype;
+    e.manufacturer = codes->manufacturer;
+    e.uid = codes->uid;
     BundlePluginRef ref;
     ref.uid = e.uid;
     au::split_vendor_name(e.name, ref.vendor, ref.name);
