@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -238,10 +239,27 @@ bool live_latency_changed(Vst3Adapter::Impl& impl) {
 
 std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::string& id, double normalized) {
   if (!impl.controller) return make_error(ExitCode::PLUGIN_STATE_FAILED, "No VST3 controller.");
-  const ParamID parsed = parse_param_id(id);
-  impl.controller->setParamNormalized(parsed, normalized);
-  // The processor follows in its next block; a full ring drops the edit.
-  if (impl.handler) impl.edit_ring.push(parsed, normalized);
+  set_parameter(impl, parse_param_id(id), normalized);
+  return std::nullopt;
+}
+
+void set_parameter(Vst3Adapter::Impl& impl, ParamID id, double normalized) {
+  impl.controller->setParamNormalized(id, normalized);
+  // The processor follows in its next block (live) or the next offline commit; a full ring drops the edit.
+  if (impl.handler && impl.edit_ring.push(id, normalized)) {
+    impl.pending_values.push_back({id, normalized, impl.edit_ring.pushed()});
+  }
+}
+
+std::optional<double> pending_value(Vst3Adapter::Impl& impl, ParamID id) {
+  // Live, an edit is handed over once the audio thread's block with it has run; otherwise once the
+  // main thread took it out of the ring for an offline commit.
+  const std::uint64_t handed =
+      impl.live_active ? impl.applied_edits.load(std::memory_order_acquire) : impl.edit_ring.popped();
+  std::erase_if(impl.pending_values, [handed](const auto& pending) { return pending.position <= handed; });
+  for (auto it = impl.pending_values.rbegin(); it != impl.pending_values.rend(); ++it) {
+    if (it->id == id) return it->value;
+  }
   return std::nullopt;
 }
 

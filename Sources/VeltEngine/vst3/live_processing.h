@@ -43,6 +43,14 @@ bool live_latency_changed(Vst3Adapter::Impl& impl);
 // Main thread. Sets the controller's value at once and queues the edit for the processor's next block.
 std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::string& id, double normalized);
 
+// Main thread. Sets the controller's value and queues it for the processor (kept among the pending
+// values until the processor has it). Needs a controller.
+void set_parameter(Vst3Adapter::Impl& impl, Steinberg::Vst::ParamID id, double normalized);
+
+// Main thread. The value the processor will play for id when the host set one that it has not been
+// handed yet; forgets the values it has been handed.
+std::optional<double> pending_value(Vst3Adapter::Impl& impl, Steinberg::Vst::ParamID id);
+
 // Main thread. The channel count of one audio bus: its arrangement when the processor tells it, else
 // the bus description's count, else 0.
 std::uint32_t bus_channels(Vst3Adapter::Impl& impl, Steinberg::Vst::BusDirection direction, Steinberg::int32 index);

@@ -1,6 +1,8 @@
 // The parameter table, display texts and the plug-in's own text <-> value conversions, all from the
-// edit controller. Main thread; the audio thread may be processing meanwhile, so nothing here touches
-// the live fields or the edit ring.
+// edit controller; a value the host set that the processor has not been handed yet is listed as set,
+// since some plug-ins report a value only once their processor has it. Main thread; the audio thread
+// may be processing meanwhile, so nothing here touches the live fields or the consumer side of the
+// edit ring.
 #include <charconv>
 #include <cmath>
 
@@ -85,7 +87,7 @@ std::expected<ParameterTable, Error> Vst3Adapter::parameters(const ParameterQuer
     param.automatable = automatable;
     param.read_only = (info.flags & Vst::ParameterInfo::kIsReadOnly) != 0;
     param.has_value = true;
-    const double current = controller->getParamNormalized(info.id);
+    const double current = vst3live::pending_value(*impl_, info.id).value_or(controller->getParamNormalized(info.id));
     param.value_normalized = fmt_norm(current);
     param.value_text = display_text(*controller, info.id, current);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "adapter_support/preset_helpers.h"
+#include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vstpreset_file.h"
 #include "platform/thread_role.h"
@@ -59,9 +60,7 @@ std::optional<Error> Vst3Adapter::load_preset(const std::string& preset_id) {
   if (std::sscanf(preset_id.c_str(), "program:%lu:%d:%d", &selector, &count, &index) == 3 && count >= 2 &&
       impl_->controller) {
     const double normalized = static_cast<double>(index) / static_cast<double>(count - 1);
-    const auto id = static_cast<Vst::ParamID>(selector);
-    impl_->controller->setParamNormalized(id, normalized);
-    if (impl_->handler) impl_->edit_ring.push(id, normalized);
+    vst3live::set_parameter(*impl_, static_cast<Vst::ParamID>(selector), normalized);
     return std::nullopt;
   }
   return make_error(ExitCode::PLUGIN_STATE_FAILED, "Unknown preset.");

@@ -88,6 +88,14 @@ struct Vst3Adapter::Impl {
   std::vector<Steinberg::Vst::AudioBusBuffers> output_buffers;
   LiveChannels channels;  // what the bus buffers point at; zeroed scratch for the buses other than bus 0
   vst3host::ParamEditRing edit_ring;
+  // Values the host set that the processor has not been handed yet, in the order set (main thread).
+  // Some plug-ins report a value only once their processor has it; until then the listing shows these.
+  struct PendingValue {
+    Steinberg::Vst::ParamID id = 0;
+    double value = 0.0;
+    std::uint64_t position = 0;  // the ring's pushed count with this edit in it
+  };
+  std::vector<PendingValue> pending_values;
   std::int32_t selected = -1;  // index into classes of the instantiated class
   std::uint32_t main_in_channels = 0;
   std::uint32_t main_out_channels = 0;

@@ -1,10 +1,13 @@
 // The VST3 parameter table and the plug-in's text <-> value conversions, through the test effect whose
 // parameters each test shapes with the probe.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include "test_plugin.h"
+#include "vst3/vst3_impl.h"
 
 namespace {
 
@@ -174,6 +177,43 @@ TEST(Vst3Parameters, TextFromNormalizedUsesTheDisplayTextOfTheParsedId) {
   auto adapter = plugin.load();
   EXPECT_EQ(adapter->text_from_normalized("0", 0.75).value(), "12.00");
   EXPECT_EQ(adapter->text_from_normalized("1", 1.0).value(), "2.00");
+}
+
+// A plug-in whose controller reports a value only once its processor has it: a value set while no
+// block runs is listed as set, before and after the processor is handed it (by the offline commit of a
+// state save, or by the first live block), and a value set twice is listed with the later one.
+TEST(Vst3Parameters, ListsAValueSetBeforeTheProcessorHasIt) {
+  struct Case {
+    const char* how_handed;
+    bool live;
+  };
+  const Case cases[] = {{"offline commit", false}, {"live block", true}};
+  for (const Case& c : cases) {
+    TestPlugin plugin("single_object");
+    plugin.probe().values_follow_processing = true;
+    auto adapter = plugin.load();
+    if (c.live) {
+      ASSERT_TRUE(adapter->live_prepare(48000, 64).ok);
+    }
+    ASSERT_FALSE(adapter->live_set_parameter("0", 0.25).has_value());
+    ASSERT_FALSE(adapter->live_set_parameter("0", 0.75).has_value());
+    EXPECT_EQ(adapter->parameters({}).value().params.at(0).value_normalized, "0.75") << c.how_handed;
+    EXPECT_EQ(adapter->parameters({}).value().params.at(1).value_normalized, "0.0") << "an untouched parameter";
+    EXPECT_EQ(plugin.probe().process_calls, 0);
+
+    if (c.live) {
+      std::vector<float> in(64, 0.0f), left(64), right(64);
+      const float* inputs[2] = {in.data(), in.data()};
+      float* outputs[2] = {left.data(), right.data()};
+      ASSERT_TRUE(adapter->live_process(inputs, outputs, 64, nullptr, 0));
+    } else {
+      ASSERT_TRUE(adapter->capture_state().has_value());
+    }
+    EXPECT_EQ(plugin.probe().process_calls, 1) << c.how_handed;
+    EXPECT_EQ(adapter->parameters({}).value().params.at(0).value_normalized, "0.75") << c.how_handed;
+    EXPECT_TRUE(adapter->impl().pending_values.empty()) << "the plug-in's own report is listed again";
+    if (c.live) adapter->live_stop();
+  }
 }
 
 }  // namespace

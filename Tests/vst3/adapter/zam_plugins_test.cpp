@@ -210,6 +210,19 @@ TEST_P(ZamVst3StereoPlugin, RestoresItsCapturedStateIntoAFreshAdapter) {
   EXPECT_GT(differs_from_default, 0) << "the restored values are not simply the defaults";
 }
 
+// zam's plug-ins take a value through the edit controller at once: without audio, the listing moves.
+TEST_P(ZamVst3StereoPlugin, ListsAValueSetWithoutAudio) {
+  auto adapter = load_zam(GetParam());
+  ASSERT_TRUE(adapter);
+  for (const mosk::ParamInfo& p : adjustable(adapter->parameters({}).value())) {
+    const double target = std::stod(p.default_normalized) > 0.5 ? 0.2 : 0.8;
+    ASSERT_FALSE(adapter->live_set_parameter(p.id, target).has_value());
+    for (const mosk::ParamInfo& listed : adapter->parameters({}).value().params) {
+      if (listed.id == p.id) EXPECT_NE(listed.value_normalized, p.value_normalized) << p.name;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stereo, ZamVst3StereoPlugin, ::testing::ValuesIn(stereo_bundles()),
                          [](const auto& info) { return info.param; });
 

@@ -440,7 +440,8 @@ ParamValue PLUGIN_API PluginObject::plainParamToNormalized(ParamID id, ParamValu
 
 ParamValue PLUGIN_API PluginObject::getParamNormalized(ParamID id) {
   const int index = paramIndex(id);
-  return index < 0 ? 0.0 : controller_values_[index];
+  if (index < 0) return 0.0;
+  return probe().values_follow_processing ? processor_values_[index] : controller_values_[index];
 }
 
 tresult PLUGIN_API PluginObject::setParamNormalized(ParamID id, ParamValue value) {
@@ -450,6 +451,7 @@ tresult PLUGIN_API PluginObject::setParamNormalized(ParamID id, ParamValue value
   p.last_set_param_value = value;
   const int index = paramIndex(id);
   if (index < 0) return kResultFalse;
+  if (p.values_follow_processing) return kResultOk;
   controller_values_[index] = value;
   return kResultOk;
 }

@@ -90,6 +90,9 @@ struct VstProbe {
   bool accepts_arrangements = true;  // setBusArrangements takes the host's stereo request
   std::int32_t param_count = 0;
   ProbeParam params[kMaxProbeParams] = {};
+  // The controller ignores setParamNormalized and reports the processor's values, which move only in
+  // process (single object only).
+  bool values_follow_processing = false;
   double value_from_string = -1.0;  // < 0: parse the text as a number, else answer this value
   std::int32_t program_list_count = 0;
   std::int32_t programs_per_list = 0;
