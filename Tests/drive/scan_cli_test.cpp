@@ -86,5 +86,22 @@ TEST_F(ScanCli, APluginMayBeNamedByItsScannedNameWhenNoOtherHasIt) {
   EXPECT_NE(twice.err.find(trio() + "#velt.test.trio.second"), std::string::npos) << twice.err;
 }
 
+TEST_F(ScanCli, AScanThatFindsNothingSaysWhereItLooked) {
+  fs::remove(dir_ / ".clap" / "trio.clap");
+  const std::string mine = (dir_ / "mine").string();
+  setenv("CLAP_PATH", mine.c_str(), 1);
+  const ProgramResult table = drive({"scan"});
+  if (table.status == 0 && !table.out.empty()) GTEST_SKIP() << "plug-ins installed outside the test's home:\n" << table.out;
+  EXPECT_EQ(table.status, 0) << table.err;
+  for (const std::string& text : std::vector<std::string>{"no plug-ins found", "VST3:\n    /usr/lib/vst3", (dir_ / ".clap").string() + "\n",
+                                  mine + "   (no such folder)", "CLAP_PATH is \"" + mine + "\"", "Audio Units:"})
+    EXPECT_NE(table.err.find(text), std::string::npos) << text << " in:\n" << table.err;
+  const ProgramResult json = drive({"scan", "--json"});
+  EXPECT_EQ(json.out, "[]\n");
+  EXPECT_NE(json.err.find("no plug-ins found"), std::string::npos) << json.err;
+  unsetenv("CLAP_PATH");
+  EXPECT_NE(drive({"scan"}).err.find("CLAP_PATH is not set"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velt::drive

@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "command_line.h"
 #include "plugin_scan.h"
+#include "scanner/plugin_folders.h"
 #include "subcommands.h"
 
 namespace velt::drive {
@@ -22,6 +25,23 @@ const OptionSpec kOptions[] = {
     {"engine", OptionSpec::Kind::Value},
     {"help", OptionSpec::Kind::Flag},
 };
+
+// Where the scan looked, for a scan that found nothing: each format's folders, a missing one marked,
+// and CLAP_PATH as it stands.
+std::string folders_looked_in() {
+  const auto line = [](const char* format, const std::vector<std::string>& folders) {
+    std::string text = std::string("\n  ") + format;
+    for (const std::string& folder : folders) {
+      std::error_code error;
+      text += "\n    " + folder + (std::filesystem::is_directory(folder, error) ? "" : "   (no such folder)");
+    }
+    return text;
+  };
+  const char* clap_path = std::getenv("CLAP_PATH");
+  return line("VST3:", vst3_folders()) + line("CLAP:", clap_folders()) + "\n    CLAP_PATH " +
+         (clap_path ? "is \"" + std::string(clap_path) + "\"" : std::string("is not set")) +
+         line("Audio Units:", audio_unit_folders());
+}
 
 void print_table(const Json& plugins) {
   const char* const headings[] = {"FORMAT", "NAME", "VENDOR", "CATEGORY", "PLUGIN"};
@@ -54,7 +74,8 @@ int run_scan(std::span<const std::string> arg_list) {
   auto plugins = scan_installed(session->engine());
   if (!plugins) return fail("scan", plugins.error());
   if (args->flag("json")) std::printf("%s\n", plugins->dump(2).c_str());
-  else print_table(*plugins);
+  else if (!plugins->empty()) print_table(*plugins);
+  if (plugins->empty()) std::fprintf(stderr, "velt-drive scan: no plug-ins found; the scan looked in%s\n", folders_looked_in().c_str());
   if (auto closed = session->close(); !closed) return fail("scan", closed.error());
   return kExitOk;
 }
