@@ -106,6 +106,17 @@ std::optional<Error> commit_pending_edits(Vst3Adapter::Impl& impl) {
   return std::nullopt;
 }
 
+// Edits set before a restore are older than the restored state: they are settled first, so that none
+// lands on the processor afterwards. Live, the audio thread delivers them before the state goes in;
+// otherwise they are dropped once the component took the state (the main thread is the ring's
+// consumer then). A refused restore leaves them pending.
+void drop_pending_edits(Vst3Adapter::Impl& impl) {
+  vst3host::ParamEditRing::Entry entry;
+  while (impl.edit_ring.pop(entry)) {
+  }
+  impl.pending_values.clear();
+}
+
 const StateChunk* find_chunk(const OpaqueState& state, const char* id) {
   for (const StateChunk& chunk : state.chunks) {
     if (chunk.id == id) return &chunk;
@@ -166,11 +177,13 @@ std::optional<Error> Vst3Adapter::restore_state(const OpaqueState& state) {
   // Some plug-ins cannot read back the state they save when it carries nothing (a framework that reads
   // on until an end mark that its empty state lacks). A component that holds those very bytes already
   // is restored all the same, and so is its controller, which refuses them for the same reason.
+  if (m.live_active) wait_for_audio_thread(m);
   bool held_already = false;
   if (m.component->setState(stream_over(component_chunk->data)) != kResultOk) {
     held_already = holds_state(m, component_chunk->data);
     if (!held_already) return state_failed("Plugin rejected the VST3 component state data.");
   }
+  if (!m.live_active) drop_pending_edits(m);
   if (m.controller) {
     if (!accepted(m.controller->setComponentState(stream_over(component_chunk->data))) && !held_already) {
       return state_failed("VST3 controller rejected the restored component state.");

@@ -142,6 +142,36 @@ TEST(Vst3State, DuringALiveSessionSavesTheEditsTheAudioThreadDelivered) {
   EXPECT_EQ(saved_gain, 0.6);
 }
 
+// A value set before a restore is older than the restored state: it does not land on the processor
+// afterwards, and the listing shows the restored value. A refused restore leaves it pending.
+TEST(Vst3State, ARestoreSupersedesValuesSetBeforeIt) {
+  struct Case {
+    std::int32_t component_set_state;
+    const char* listed;
+    double saved_gain;  // what the next save holds
+  };
+  const Case cases[] = {{Steinberg::kResultOk, "0.9", 0.9}, {Steinberg::kResultFalse, "0.1", 0.1}};
+  for (const Case& c : cases) {
+    TestPlugin plugin("test_effect");
+    auto adapter = plugin.load();
+    OpaqueState state = adapter->capture_state().value();
+    const double stored[3] = {0.9, 0.5, 1.0};
+    std::memcpy(state.chunks[0].data.data(), stored, sizeof stored);
+
+    ASSERT_FALSE(adapter->live_set_parameter("0", 0.1).has_value());
+    plugin.probe().component_set_state_result = c.component_set_state;
+    const auto error = adapter->restore_state(state);
+    EXPECT_EQ(error.has_value(), c.component_set_state != Steinberg::kResultOk);
+    plugin.probe().component_set_state_result = Steinberg::kResultOk;
+    EXPECT_EQ(adapter->parameters({}).value().params.at(0).value_normalized, c.listed);
+
+    const OpaqueState saved = adapter->capture_state().value();
+    double saved_gain = 0.0;
+    std::memcpy(&saved_gain, saved.chunks[0].data.data(), sizeof saved_gain);
+    EXPECT_EQ(saved_gain, c.saved_gain);
+  }
+}
+
 TEST(Vst3State, ReportsThatThePluginRefusedToSave) {
   struct Case {
     std::int32_t result;
