@@ -6,8 +6,10 @@
 // Variants, one plug-in id each: the plain editor; one that asks to grow to 560 x 420 once it is shown
 // (request_resize from its main-thread callback) and then for sizes no window can have (0 x 0, one of
 // 100000 px); one that asks for 560 x 420 inside show and then keeps the main thread busy for 800 ms,
-// as big toolkits do while they build their view; one whose timer, every 5 ms, takes 20 ms; and one per
-// gui or main-loop call that throws a C++ exception out of that call.
+// as big toolkits do while they build their view; one whose timer, every 5 ms, takes 20 ms; one that
+// speaks XEmbed (../xembed_client.h): it never maps its window itself and reads what the host tells it
+// from its connection's descriptor; and one per gui or main-loop call that throws a C++ exception out of
+// that call.
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "../xembed_client.h"
 #include "simple_effects.h"
 
 namespace {
@@ -31,7 +34,7 @@ enum class Throw { kNowhere, kApi, kCreate, kGetSize, kSetParent, kShow, kCanRes
 
 enum class Growth { kNone, kFromMainThread, kInBusyShow };
 
-enum class Habit { kPlain, kSlowTimer };
+enum class Habit { kPlain, kSlowTimer, kXEmbed };
 
 template <Throw throwing, Growth growth = Growth::kNone, Habit habit = Habit::kPlain>
 class GuiWindow final : public PassThrough {
@@ -41,6 +44,7 @@ class GuiWindow final : public PassThrough {
   const void* extension(const char* id) override {
     if (std::strcmp(id, ext_gui) == 0) return &kGui;
     if (std::strcmp(id, ext_timer_support) == 0) return &kTimer;
+    if (std::strcmp(id, ext_posix_fd_support) == 0) return &kFd;
     return PassThrough::extension(id);
   }
 
@@ -78,7 +82,7 @@ class GuiWindow final : public PassThrough {
     const std::string name = "size " + std::to_string(width_) + "x" + std::to_string(height_) + " set_size " +
                              std::to_string(set_size_calls_) + " adjust " + std::to_string(adjust_calls_) +
                              " requests " + std::to_string(granted_) + "/" + std::to_string(requests_);
-    XStoreName(display_, window_, name.c_str());
+    XStoreName(display_, window_, (habit == Habit::kXEmbed ? name + xembed_.summary() : name).c_str());
     XFlush(display_);
   }
 
@@ -95,6 +99,10 @@ class GuiWindow final : public PassThrough {
       const auto* timers = plugin->template hostExtension<clap_host_timer_support>(ext_timer_support);
       if (timers) timers->register_timer(plugin->host_, habit == Habit::kSlowTimer ? 5 : 20, &plugin->timer_);
     }
+    if (habit == Habit::kXEmbed) {
+      const auto* fds = plugin->template hostExtension<clap_host_posix_fd_support>(ext_posix_fd_support);
+      if (fds) fds->register_fd(plugin->host_, ConnectionNumber(plugin->display_), posix_fd_read);
+    }
     return true;
   }
   static void destroy(const clap_plugin* p) {
@@ -103,6 +111,10 @@ class GuiWindow final : public PassThrough {
       const auto* timers = plugin->template hostExtension<clap_host_timer_support>(ext_timer_support);
       if (timers) timers->unregister_timer(plugin->host_, plugin->timer_);
       plugin->timer_ = invalid_id;
+    }
+    if (habit == Habit::kXEmbed && plugin->display_ != nullptr) {
+      const auto* fds = plugin->template hostExtension<clap_host_posix_fd_support>(ext_posix_fd_support);
+      if (fds) fds->unregister_fd(plugin->host_, ConnectionNumber(plugin->display_));
     }
     if (plugin->window_ != 0) XDestroyWindow(plugin->display_, plugin->window_);
     if (plugin->display_ != nullptr) XCloseDisplay(plugin->display_);
@@ -143,12 +155,13 @@ class GuiWindow final : public PassThrough {
     if (plugin->display_ == nullptr || plugin->window_ != 0 || parent->x11 == 0) return false;
     plugin->window_ = XCreateSimpleWindow(plugin->display_, parent->x11, 0, 0, plugin->width_, plugin->height_, 0, 0,
                                           0x3366cc);
+    if (habit == Habit::kXEmbed) velt_test::XEmbedClient::ask_to_be_mapped(plugin->display_, plugin->window_);
     plugin->describe();
     return true;
   }
   static bool show(const clap_plugin* p) {
     GuiWindow* plugin = me(p);
-    XMapWindow(plugin->display_, plugin->window_);
+    if (habit != Habit::kXEmbed) XMapWindow(plugin->display_, plugin->window_);  // else its embedder maps it
     XFlush(plugin->display_);
     if (growth == Growth::kFromMainThread || throwing == Throw::kMainThread)
       plugin->host_->request_callback(plugin->host_);
@@ -179,7 +192,13 @@ class GuiWindow final : public PassThrough {
 
   static constexpr clap_plugin_gui kGui = {apiSupported, nullptr, create,    destroy, nullptr, getSize, canResize, nullptr,
                                            adjustSize,   setSize, setParent, nullptr, nullptr, show,    hide};
+  static void onFd(const clap_plugin* p, int, clap_posix_fd_flags) {
+    GuiWindow* plugin = me(p);
+    if (plugin->display_ != nullptr && plugin->xembed_.read_events(plugin->display_)) plugin->describe();
+  }
+
   static constexpr clap_plugin_timer_support kTimer = {onTimer};
+  static constexpr clap_plugin_posix_fd_support kFd = {onFd};
 
   Display* display_ = nullptr;
   Window window_ = 0;
@@ -191,6 +210,7 @@ class GuiWindow final : public PassThrough {
   int granted_ = 0;
   bool grown_ = false;
   clap_id timer_ = invalid_id;
+  velt_test::XEmbedClient xembed_;
 };
 
 constexpr const char* kFeatures[] = {"audio-effect", nullptr};
@@ -200,6 +220,7 @@ GUI_WINDOW(kPlain, "velt.test.window")
 GUI_WINDOW(kGrows, "velt.test.window.grows")
 GUI_WINDOW(kGrowsInBusyShow, "velt.test.window.grows.busy")
 GUI_WINDOW(kSlowTimer, "velt.test.window.slow_timer")
+GUI_WINDOW(kXEmbed, "velt.test.window.xembed")
 GUI_WINDOW(kThrowsApi, "velt.test.window.throws.api")
 GUI_WINDOW(kThrowsCreate, "velt.test.window.throws.create")
 GUI_WINDOW(kThrowsGetSize, "velt.test.window.throws.get_size")
@@ -219,6 +240,7 @@ GUI_WINDOW(kThrowsTimer, "velt.test.window.throws.on_timer")
 VELT_TEST_CLAP_ENTRY({&kPlain, make<GuiWindow<Throw::kNowhere>>}, {&kGrows, make<GuiWindow<Throw::kNowhere, Growth::kFromMainThread>>},
                      {&kGrowsInBusyShow, make<GuiWindow<Throw::kNowhere, Growth::kInBusyShow>>},
                      {&kSlowTimer, make<GuiWindow<Throw::kNowhere, Growth::kNone, Habit::kSlowTimer>>},
+                     {&kXEmbed, make<GuiWindow<Throw::kNowhere, Growth::kNone, Habit::kXEmbed>>},
                      {&kThrowsApi, make<GuiWindow<Throw::kApi>>}, {&kThrowsCreate, make<GuiWindow<Throw::kCreate>>},
                      {&kThrowsGetSize, make<GuiWindow<Throw::kGetSize>>},
                      {&kThrowsSetParent, make<GuiWindow<Throw::kSetParent>>},

@@ -7,8 +7,9 @@
 // a fixed-size one, a resizable one (steps of 10 px, at most 900 x 600) that does not know its size
 // before it is attached, asks for 640 x 480 from inside attached(), and once its run-loop timer fires
 // asks its frame for sizes it must not get (for another view, 0 x 0, 100000 px, one its own onSize
-// refuses) and then for one it gets (720 x 540), and a resizable one of 400 x 300 whose timer, every
-// 5 ms, takes 20 ms.
+// refuses) and then for one it gets (720 x 540), a resizable one of 400 x 300 whose timer, every
+// 5 ms, takes 20 ms, and a fixed one that speaks XEmbed (../xembed_client.h): it never maps its window
+// itself and reads what the host tells it from its connection's descriptor, through the run loop.
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include "kit/plugin_kit.h"
+#include "../xembed_client.h"
 
 namespace velt_test {
 
@@ -40,6 +42,7 @@ enum ViewCase {
   kThrowsInCanResize = 7,
   kThrowsInRemoved = 8,
   kSlowTimer = 9,
+  kXEmbed = 10,
 };
 
 void maybe_throw(ViewCase where) {
@@ -48,7 +51,7 @@ void maybe_throw(ViewCase where) {
 
 bool same_iid(const TUID a, const TUID b) { return std::memcmp(a, b, sizeof(TUID)) == 0; }
 
-class View final : public IPlugView, public Linux::ITimerHandler {
+class View final : public IPlugView, public Linux::ITimerHandler, public Linux::IEventHandler {
  public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (same_iid(iid, FUnknown_iid) || same_iid(iid, IPlugView_iid)) {
@@ -59,6 +62,11 @@ class View final : public IPlugView, public Linux::ITimerHandler {
     if (same_iid(iid, Linux::ITimerHandler_iid)) {
       addRef();
       *obj = static_cast<Linux::ITimerHandler*>(this);
+      return kResultOk;
+    }
+    if (same_iid(iid, Linux::IEventHandler_iid)) {
+      addRef();
+      *obj = static_cast<Linux::IEventHandler*>(this);
       return kResultOk;
     }
     *obj = nullptr;
@@ -79,7 +87,16 @@ class View final : public IPlugView, public Linux::ITimerHandler {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return kResultFalse;
     window_ = XCreateSimpleWindow(display_, reinterpret_cast<Window>(parent), 0, 0, width_, height_, 0, 0, 0x33aa66);
-    XMapWindow(display_, window_);
+    if (VIEW_CASE == kXEmbed) {
+      XEmbedClient::ask_to_be_mapped(display_, window_);  // its embedder maps it
+      Linux::IRunLoop* loop = nullptr;
+      if (frame_ && frame_->queryInterface(Linux::IRunLoop_iid, reinterpret_cast<void**>(&loop)) == kResultOk) {
+        loop->registerEventHandler(this, ConnectionNumber(display_));
+        loop->release();
+      }
+    } else {
+      XMapWindow(display_, window_);
+    }
     describe();
     maybe_throw(kThrowsInAttached);
     if (VIEW_CASE == kResizable) ask(640, 480);
@@ -97,6 +114,7 @@ class View final : public IPlugView, public Linux::ITimerHandler {
       Linux::IRunLoop* loop = nullptr;
       if (frame_->queryInterface(Linux::IRunLoop_iid, reinterpret_cast<void**>(&loop)) == kResultOk) {
         loop->unregisterTimer(this);
+        loop->unregisterEventHandler(this);
         loop->release();
       }
     }
@@ -146,6 +164,11 @@ class View final : public IPlugView, public Linux::ITimerHandler {
     return kResultOk;
   }
 
+  // From the run loop: what the embedder sent the XEmbed view.
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override {
+    if (display_ != nullptr && xembed_.read_events(display_)) describe();
+  }
+
   // Once, from the run loop: the requests of the resizable view.
   void PLUGIN_API onTimer() override {
     if (VIEW_CASE == kSlowTimer) {
@@ -180,7 +203,7 @@ class View final : public IPlugView, public Linux::ITimerHandler {
     const std::string name = "size " + std::to_string(width_) + "x" + std::to_string(height_) + " onSize " +
                              std::to_string(on_size_calls_) + " checks " + std::to_string(checks_) + " requests " +
                              std::to_string(granted_) + "/" + std::to_string(requests_);
-    XStoreName(display_, window_, name.c_str());
+    XStoreName(display_, window_, (VIEW_CASE == kXEmbed ? name + xembed_.summary() : name).c_str());
     XFlush(display_);
   }
 
@@ -195,6 +218,7 @@ class View final : public IPlugView, public Linux::ITimerHandler {
   int requests_ = 0;
   int granted_ = 0;
   bool asked_from_timer_ = false;
+  XEmbedClient xembed_;
 };
 
 IPlugView* create_view(const char* name) {

@@ -1,5 +1,6 @@
 // LiveWindow on GTK 3 / X11: a dark top-level window whose content is the header strip above the
-// editor area. The editor area is a native X11 child window; its id is what plug-ins embed into. The
+// editor area. The editor area is a native X11 child window; its id is what plug-ins embed into, and it
+// is their XEmbed embedder (xembed_clients.h): it takes the keyboard focus and passes it on. The
 // generic controls, when shown, take the editor area's place (the plug-in's window is unmapped with it).
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -7,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 #include "gui/module/window_parts.h"
+#include "gui/module/xembed_clients.h"
 
 namespace mosk::gui {
 
@@ -20,6 +23,7 @@ class LiveWindow {
   GtkWidget* body = nullptr;         // overlay: the editor area, the generic controls above it
   GtkWidget* editor_area = nullptr;  // native X11 child window
   GtkWidget* cover = nullptr;        // the generic controls, while shown
+  std::unique_ptr<XEmbedClients> xembed;  // the plug-in windows inside the editor area
   NativeView subview = 0;            // embedded plug-in window (not owned)
   bool follow_subview = false;       // the window follows the plug-in window's size and sizes it
   double header_height = 0;
@@ -54,6 +58,16 @@ int trapped(LiveWindow& w, Work&& work) {
   gdk_x11_display_error_trap_push(display);
   work(GDK_DISPLAY_XDISPLAY(display));
   return gdk_x11_display_error_trap_pop(display);
+}
+
+// The same for requests whose errors need no answer: nothing waits for the server afterwards, which
+// matters on the path every X event takes.
+template <typename Work>
+void ignoringErrors(LiveWindow& w, Work&& work) {
+  GdkDisplay* display = gtk_widget_get_display(w.window);
+  gdk_x11_display_error_trap_push(display);
+  work(GDK_DISPLAY_XDISPLAY(display));
+  gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 // Whether the top-level window has the size the window last asked for, as the window system reported it.
@@ -149,18 +163,60 @@ void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
 
 // An embedded plug-in window that follows changed its size: the window takes the new size, unless the
 // change is the window's own doing (it sizes the plug-in's window with the editor area).
-GdkFilterReturn onPluginWindowConfigured(GdkXEvent* native, GdkEvent*, gpointer) {
-  const auto* event = static_cast<const XEvent*>(native);
-  if (event->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
-  const XConfigureEvent& configure = event->xconfigure;
+void followPluginWindow(LiveWindow& w, const XConfigureEvent& configure) {
+  if (w.subview != configure.window || !w.follow_subview) return;
+  if (w.resizing || configure.width <= 1 || configure.height <= 1) return;
+  if (configure.width == w.content_width && configure.height == w.content_height) return;
+  setContentSize(w, configure.width, configure.height);
+}
+
+// The editor area takes the keyboard focus a client asked for; the client hears of it either way.
+void giveFocusToClients(LiveWindow& w) {
+  gtk_widget_grab_focus(w.editor_area);
+  const bool focused = gtk_widget_has_focus(w.editor_area);
+  ignoringErrors(w, [&](Display*) { w.xembed->setFocused(focused); });
+}
+
+// Every X event on GTK's connection passes here first, those of windows GTK does not know included.
+GdkFilterReturn onX11Event(GdkXEvent* native, GdkEvent*, gpointer) {
+  const auto& event = *static_cast<const XEvent*>(native);
   for (LiveWindow* w : open_windows()) {
-    if (w->subview != configure.window || !w->follow_subview) continue;
-    if (w->resizing || configure.width <= 1 || configure.height <= 1) break;
-    if (configure.width == w->content_width && configure.height == w->content_height) break;
-    setContentSize(*w, configure.width, configure.height);
-    break;
+    if (event.type == ConfigureNotify) followPluginWindow(*w, event.xconfigure);
+    XEmbedClients::Outcome outcome = XEmbedClients::Outcome::kNotOurs;
+    ignoringErrors(*w, [&](Display*) { outcome = w->xembed->handle(event); });
+    if (outcome == XEmbedClients::Outcome::kFocusRequested) giveFocusToClients(*w);
   }
   return GDK_FILTER_CONTINUE;
+}
+
+gboolean onEditorFocus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto& w = *static_cast<LiveWindow*>(data);
+  ignoringErrors(w, [&](Display*) { w.xembed->setFocused(event->in != 0); });
+  return FALSE;
+}
+
+void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
+  auto& w = *static_cast<LiveWindow*>(data);
+  ignoringErrors(w, [&](Display*) { w.xembed->setActive(gtk_window_is_active(GTK_WINDOW(w.window))); });
+}
+
+// A key the editor area got while it has the focus goes on to the plug-in's window, as the X server
+// would have delivered it there.
+gboolean onEditorKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& w = *static_cast<LiveWindow*>(data);
+  bool forwarded = false;
+  ignoringErrors(w, [&](Display* display) {
+    XKeyEvent key{};
+    key.type = event->type == GDK_KEY_PRESS ? KeyPress : KeyRelease;
+    key.display = display;
+    key.root = DefaultRootWindow(display);
+    key.time = event->time;
+    key.state = event->state & 0x7fff;  // the core modifier, button and group bits
+    key.keycode = event->hardware_keycode;
+    key.same_screen = True;
+    forwarded = w.xembed->forwardKey(key);
+  });
+  return forwarded;
 }
 
 void markClosed(LiveWindow& w) {
@@ -226,8 +282,14 @@ LiveWindow* window_begin(const char* title, double header_height) {
   gtk_widget_set_vexpand(w->body, TRUE);
   w->editor_area = gtk_drawing_area_new();
   gtk_widget_set_size_request(w->editor_area, 1, 1);
+  gtk_widget_set_can_focus(w->editor_area, TRUE);
+  gtk_widget_add_events(w->editor_area, GDK_FOCUS_CHANGE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
   g_signal_connect(w->editor_area, "draw", G_CALLBACK(paintBlack), nullptr);
   g_signal_connect(w->editor_area, "size-allocate", G_CALLBACK(onEditorAllocated), w);
+  g_signal_connect(w->editor_area, "focus-in-event", G_CALLBACK(onEditorFocus), w);
+  g_signal_connect(w->editor_area, "focus-out-event", G_CALLBACK(onEditorFocus), w);
+  g_signal_connect(w->editor_area, "key-press-event", G_CALLBACK(onEditorKey), w);
+  g_signal_connect(w->editor_area, "key-release-event", G_CALLBACK(onEditorKey), w);
   gtk_container_add(GTK_CONTAINER(w->body), w->editor_area);
   gtk_box_pack_start(GTK_BOX(column), w->header_slot, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), w->body, TRUE, TRUE, 0);
@@ -236,11 +298,19 @@ LiveWindow* window_begin(const char* title, double header_height) {
 
   g_signal_connect(w->window, "delete-event", G_CALLBACK(onDelete), w);
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(onKeyPress), w);
+  g_signal_connect(w->window, "notify::is-active", G_CALLBACK(onActiveChanged), w);
   applyGeometry(*w);
 
   // The editor area gets its own X11 window now, so plug-ins can embed into it before it is shown.
   gtk_widget_realize(w->editor_area);
-  gdk_window_ensure_native(gtk_widget_get_window(w->editor_area));
+  GdkWindow* area = gtk_widget_get_window(w->editor_area);
+  gdk_window_ensure_native(area);
+  trapped(*w, [&](Display* display) { w->xembed = std::make_unique<XEmbedClients>(display, gdk_x11_window_get_xid(area)); });
+  static bool filter_installed = false;
+  if (!filter_installed) {
+    gdk_window_add_filter(nullptr, onX11Event, nullptr);
+    filter_installed = true;
+  }
   open_windows().insert(w);
   return w;
 }
@@ -328,14 +398,9 @@ void window_attach_subview(LiveWindow* w, NativeView view, bool follow) {
         XSelectInput(display, view, attributes.your_event_mask | StructureNotifyMask);
     }
     XReparentWindow(display, view, area, 0, 0);
-    XMapWindow(display, view);
+    w->xembed->adopt(view, true);
   });
   if (width > 1 && height > 1) setContentSize(*w, static_cast<int>(width), static_cast<int>(height));
-  static bool filter_installed = false;
-  if (follow && !filter_installed) {
-    gdk_window_add_filter(nullptr, onPluginWindowConfigured, nullptr);
-    filter_installed = true;
-  }
 }
 
 void window_with_x11(LiveWindow* w, const std::function<void(void*)>& work) {
