@@ -13,7 +13,8 @@ struct BundleEntry {
   std::string name;
 };
 
-// Runs the scan worker of `engine_path` on `bundle_path` (at most 20 s) and reads its records.
+// Runs the scan worker of `engine_path` on `bundle_path` as the engine's scan runs it (the same time
+// budget, output cap and records); fails when the worker lists nothing.
 std::expected<std::vector<BundleEntry>, std::string> list_bundle(const std::string& engine_path,
                                                                  const std::string& bundle_path);
 
