@@ -251,7 +251,7 @@ void set_parameter(Vst3Adapter::Impl& impl, ParamID id, double normalized) {
   }
 }
 
-std::optional<double> pending_value(Vst3Adapter::Impl& impl, ParamID id) {
+double current_value(Vst3Adapter::Impl& impl, ParamID id) {
   // Live, an edit is handed over once the audio thread's block with it has run; otherwise once the
   // main thread took it out of the ring for an offline commit.
   const std::uint64_t handed =
@@ -260,7 +260,7 @@ std::optional<double> pending_value(Vst3Adapter::Impl& impl, ParamID id) {
   for (auto it = impl.pending_values.rbegin(); it != impl.pending_values.rend(); ++it) {
     if (it->id == id) return it->value;
   }
-  return std::nullopt;
+  return impl.controller->getParamNormalized(id);
 }
 
 ParamID parse_param_id(const std::string& text) {

@@ -47,9 +47,9 @@ std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::stri
 // values until the processor has it). Needs a controller.
 void set_parameter(Vst3Adapter::Impl& impl, Steinberg::Vst::ParamID id, double normalized);
 
-// Main thread. The value the processor will play for id when the host set one that it has not been
-// handed yet; forgets the values it has been handed.
-std::optional<double> pending_value(Vst3Adapter::Impl& impl, Steinberg::Vst::ParamID id);
+// Main thread. The value the processor will play for id: the one the host set last when the processor
+// has not been handed it yet, else the controller's. Forgets the set values the processor has been handed.
+double current_value(Vst3Adapter::Impl& impl, Steinberg::Vst::ParamID id);
 
 // Main thread. The channel count of one audio bus: its arrangement when the processor tells it, else
 // the bus description's count, else 0.

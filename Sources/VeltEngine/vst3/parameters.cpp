@@ -87,7 +87,7 @@ std::expected<ParameterTable, Error> Vst3Adapter::parameters(const ParameterQuer
     param.automatable = automatable;
     param.read_only = (info.flags & Vst::ParameterInfo::kIsReadOnly) != 0;
     param.has_value = true;
-    const double current = vst3live::pending_value(*impl_, info.id).value_or(controller->getParamNormalized(info.id));
+    const double current = vst3live::current_value(*impl_, info.id);
     param.value_normalized = fmt_norm(current);
     param.value_text = display_text(*controller, info.id, current);
 

@@ -5,6 +5,7 @@
 
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "vst3/live_processing.h"
 #include "vst3/vst3_impl.h"
 #include "vst3/vst3_text.h"
 #include "platform/thread_role.h"
@@ -95,7 +96,7 @@ std::expected<ProgramCatalog, Error> Vst3Adapter::programs(bool expand) {
         list.has_selector = true;
         list.selector_id = std::to_string(selector->id);
         list.selector_name = vst3host::utf16_to_utf8(selector->title, 128);
-        const double current = controller->getParamNormalized(selector->id);
+        const double current = vst3live::current_value(*impl_, selector->id);
         if (std::isfinite(current) && current >= 0.0 && current <= 1.0 && info.programCount >= 1 &&
             selector->stepCount == info.programCount - 1) {
           list.has_current = true;

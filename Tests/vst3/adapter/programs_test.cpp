@@ -52,6 +52,20 @@ TEST(Vst3Programs, DescribesAListWithItsUnitSelectorCurrentProgramAndEntries) {
   EXPECT_TRUE(counted.lists.empty());
 }
 
+// A plug-in whose controller reports a program only once its processor has it: one selected while no
+// block runs is the current one all the same.
+TEST(Vst3Programs, TellsAProgramSelectedBeforeTheProcessorHasIt) {
+  TestPlugin plugin("programs");
+  plugin.probe().values_follow_processing = true;
+  auto adapter = plugin.load();
+  ASSERT_FALSE(adapter->load_preset("program:12:4:2").has_value());
+  const mosk::ProgramCatalog catalog = adapter->programs(true).value();
+  ASSERT_EQ(catalog.lists.size(), 1u);
+  EXPECT_TRUE(catalog.lists[0].has_current);
+  EXPECT_EQ(catalog.lists[0].current_index, 2);
+  EXPECT_EQ(catalog.lists[0].current_name, "C");
+}
+
 TEST(Vst3Programs, TellsTheCurrentProgramOnlyWhenTheSelectorStepsMatchTheProgramCount) {
   struct Case {
     std::int32_t selector_steps;

@@ -91,7 +91,7 @@ struct VstProbe {
   std::int32_t param_count = 0;
   ProbeParam params[kMaxProbeParams] = {};
   // The controller ignores setParamNormalized and reports the processor's values, which move only in
-  // process (single object only).
+  // process (in a separate controller object they never move).
   bool values_follow_processing = false;
   double value_from_string = -1.0;  // < 0: parse the text as a number, else answer this value
   std::int32_t program_list_count = 0;
