@@ -46,4 +46,14 @@ inline void print_ratio(const std::string& name, double ratio, double goal) {
   std::printf("  %-44s %9.3f    goal <= %.2f: %s\n", name.c_str(), ratio, goal, ratio <= goal ? "met" : "NOT met");
 }
 
+// "  name   1.003    (rounds: 0.981 / 0.995 / 1.003 / 1.010 / 1.031, spread 0.050)": the median of
+// per-round figures, then their smallest, quartiles, median and largest, and largest minus smallest.
+inline void print_spread(const std::string& name, std::vector<double> rounds) {
+  if (rounds.empty()) return;
+  std::sort(rounds.begin(), rounds.end());
+  auto at = [&](double q) { return rounds[static_cast<std::size_t>(q * static_cast<double>(rounds.size() - 1) + 0.5)]; };
+  std::printf("  %-44s %9.3f    (rounds: %.3f / %.3f / %.3f / %.3f / %.3f, spread %.3f)\n", name.c_str(), at(0.5),
+              rounds.front(), at(0.25), at(0.5), at(0.75), rounds.back(), rounds.back() - rounds.front());
+}
+
 }  // namespace velt::bench

@@ -12,6 +12,8 @@
 //                   format or input callback on it
 //   UNITS_NAN_UNTIL_RESET NanUntilReset.component: an effect whose output is not a number until it is
 //                   reset while it renders, and its input from then on
+//   UNITS_EQUALISER_LOAD EqualiserLoad.component: a graphic equaliser run over the signal several times,
+//                   an effect that costs per period about what a real plug-in costs (the chain benchmark)
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -650,6 +652,78 @@ class NanUntilReset final : public TableUnit {
   std::atomic<bool> mended_{false};
 };
 
+// ---- An effect as costly as a real one ------------------------------------------------------------
+
+// A 31-band graphic equaliser (peaking filters a third of an octave apart) run over the signal
+// kPasses times, each pass boosting by half a decibel where the next one cuts: about the work a real
+// compressor or equaliser does per period, so the chain benchmark can measure the engine around it.
+class EqualiserLoad final : public TableUnit {
+ public:
+  EqualiserLoad() : TableUnit({}, 1) {}
+
+  OSStatus initialize() override {
+    in_.assign(2, std::vector<float>(max_frames_));
+    const double rate = format_.mSampleRate;
+    for (std::size_t stage = 0; stage < kStages; ++stage) {
+      const double hz = 1000.0 * std::pow(2.0, (static_cast<double>(stage % kBands) - 17.0) / 3.0);
+      const double gain = std::pow(10.0, ((stage / kBands) % 2 == 0 ? 0.5 : -0.5) / 40.0);
+      const double w0 = 2.0 * M_PI * std::min(hz, 0.45 * rate) / rate;
+      const double alpha = std::sin(w0) / (2.0 * 4.3);
+      const double a0 = 1.0 + alpha / gain;
+      filters_[stage] = {static_cast<float>((1.0 + alpha * gain) / a0), static_cast<float>(-2.0 * std::cos(w0) / a0),
+                         static_cast<float>((1.0 - alpha * gain) / a0), static_cast<float>(-2.0 * std::cos(w0) / a0),
+                         static_cast<float>((1.0 - alpha / gain) / a0)};
+    }
+    reset();
+    return TableUnit::initialize();
+  }
+  OSStatus reset() override {
+    for (auto& channel : state_)
+      for (auto& s : channel) s = {0.0f, 0.0f};
+    return noErr;
+  }
+
+  // Real-time.
+  OSStatus render(AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, UInt32 bus, UInt32 frames,
+                  AudioBufferList* io) override {
+    if (!initialized_) return kAudioUnitErr_Uninitialized;
+    if (frames > max_frames_) return kAudioUnitErr_TooManyFramesToProcess;
+    if (bus != 0 || io->mNumberBuffers != 2 || input_.inputProc == nullptr) return kAudio_ParamError;
+    if (OSStatus s = pull(input_, 0, in_, frames, ts); s != noErr) return s;
+    for (UInt32 c = 0; c < 2; ++c) {
+      auto* out = static_cast<float*>(io->mBuffers[c].mData);
+      auto& state = state_[c];
+      for (UInt32 i = 0; i < frames; ++i) {
+        float x = in_[c][i];
+        for (std::size_t stage = 0; stage < kStages; ++stage) {  // transposed direct form II
+          const Biquad& f = filters_[stage];
+          const float y = f.b0 * x + state[stage].s1;
+          state[stage].s1 = f.b1 * x - f.a1 * y + state[stage].s2;
+          state[stage].s2 = f.b2 * x - f.a2 * y;
+          x = y;
+        }
+        out[i] = x;
+      }
+      io->mBuffers[c].mDataByteSize = frames * 4;
+    }
+    return noErr;
+  }
+
+ private:
+  static constexpr std::size_t kBands = 31;
+  static constexpr std::size_t kPasses = 2;
+  static constexpr std::size_t kStages = kBands * kPasses;
+  struct Biquad {
+    float b0, b1, b2, a1, a2;
+  };
+  struct State {
+    float s1, s2;
+  };
+  std::array<Biquad, kStages> filters_{};
+  std::array<std::array<State, kStages>, 2> state_{};
+  std::vector<std::vector<float>> in_;
+};
+
 // ---- A component that cannot be opened -----------------------------------------------------------
 
 class OpenFails final : public Unit {
@@ -739,6 +813,10 @@ EXPORT AudioUnitX11View* VeltNullView(AudioUnit, void*, unsigned long, UInt32, U
 #elif defined(UNITS_NAN_UNTIL_RESET)
 EXPORT AudioComponentPlugInInterface* VeltNanUntilResetFactory(const AudioComponentDescription*) {
   return make<NanUntilReset>();
+}
+#elif defined(UNITS_EQUALISER_LOAD)
+EXPORT AudioComponentPlugInInterface* VeltEqualiserLoadFactory(const AudioComponentDescription*) {
+  return make<EqualiserLoad>();
 }
 #elif defined(UNITS_SIDE_CHAIN)
 EXPORT AudioComponentPlugInInterface* VeltSideChainDropsFactory(const AudioComponentDescription*) {
