@@ -17,6 +17,10 @@ packages=(
   libzita-convolver4 libsamplerate0 libx11-6 libxext6 libxrandr2 libxcursor1 libgl1 libdbus-1-3
   libgl1-mesa-dri
   xvfb xauth x11-utils
+  # the Velt app's live audio: libjack to build, jackd2's dummy driver in the tests
+  libjack-jackd2-dev jackd2
+  # a compiler cache: rebuilding unchanged sources in another clone costs nothing
+  ccache
 )
 missing=()
 for p in "${packages[@]}"; do
