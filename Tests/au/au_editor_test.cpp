@@ -1,6 +1,6 @@
 // Audio Unit editors in a real engine process with its windows on the test's X server: the unit's own
-// view embedded in the editor window, followed in size and taken down on close, and the generic
-// controls for every unit whose view cannot be made.
+// view embedded in the editor window, followed in size and taken down on close, a view that asks to be
+// mapped through XEmbed, and the generic controls for every unit whose view cannot be made.
 #include "editor_session.h"
 
 namespace velt::engine_test {
@@ -53,6 +53,26 @@ TEST_F(AuEditors, TheUnitsViewOpensAtItsSizeDrawsFollowsItsResizingAndGoesWithTh
     EXPECT_TRUE(eventually([&] { return !x11.geometry(view); })) << "the view's window outlived its editor";
   }
   ASSERT_TRUE(block.run_period(64));
+}
+
+// A view whose window carries _XEMBED_INFO is mapped as its flag says, whenever the flag changes.
+TEST_F(AuEditors, AViewThatWaitsForItsEmbedderIsShownAsItsFlagSays) {
+  addUnit(1, "XEmbedView.component", "");
+  EXPECT_EQ(openEditor(1), (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 640}, {"height", 480}, {"generic", false}}));
+  auto window = engineWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(eventually([&] { return windowHasContent(x11, *window, 640, 480); }));
+  auto area = editorArea(*window);
+  ASSERT_TRUE(area);
+  const std::vector<unsigned long> views = x11.children(*area);
+  ASSERT_EQ(views.size(), 1u);
+  auto drawn = [&] { return x11.distinct_colours(*window, 0, 52, 640, 480) >= 16; };
+  EXPECT_TRUE(eventually(drawn));
+  set_embed_flags(views.front(), 0);
+  EXPECT_TRUE(eventually([&] { return x11.distinct_colours(*window, 0, 52, 640, 480) == 1; }));
+  set_embed_flags(views.front(), 1);
+  EXPECT_TRUE(eventually(drawn));
+  closeExpectingClosed(1);
 }
 
 TEST_F(AuEditors, EveryUnitWhoseViewCannotBeMadeGetsTheGenericControls) {

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+// After the test headers: Xlib's macros (None, Bool) would clash with names in them.
+#include <X11/Xlib.h>
+
 namespace velt::engine_test {
 
 void EditorTest::SetUp() {
@@ -106,6 +109,15 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+void set_embed_flags(unsigned long window, long flags) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+  const long value[2] = {0, flags};
+  XChangeProperty(display, window, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 2);
+  XCloseDisplay(display);  // sends the change
 }
 
 long resident_kb(pid_t pid) {

@@ -56,6 +56,10 @@ class EditorTest : public EngineTest {
 // Polls `done` every 20 ms for up to `limit`; true once it holds.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
+// Sets the _XEMBED_INFO flags of a plug-in's window (protocol version 0) over a connection of the
+// test's own, as the window's owner would.
+void set_embed_flags(unsigned long window, long flags);
+
 // Resident memory of a process in kB.
 long resident_kb(pid_t pid);
 // Whether the process has a file whose path contains `part` mapped.

@@ -1,12 +1,10 @@
 // Editors whose window waits for its embedder, as those built on toolkits that speak XEmbed do: the
 // in-tree CLAP and VST3 editors of that kind never map their window themselves; it carries
 // _XEMBED_INFO with the mapped flag, and each names its window with what the engine told it.
+#include <cstdlib>
 #include <string>
 
 #include "editor_session.h"
-
-// After the test headers: Xlib's macros (None, Bool) would clash with names in them.
-#include <X11/Xlib.h>
 
 namespace velt::engine_test {
 namespace {
@@ -24,16 +22,6 @@ unsigned centre_colour(X11Session& x11, unsigned long window) {
 int count_after(const std::string& title, const std::string& word) {
   const std::size_t at = title.find(" " + word + " ");
   return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + word.size() + 2);
-}
-
-// Sets a client's _XEMBED_INFO flags over a connection of the test's own, as the client would.
-void set_embed_flags(unsigned long window, long flags) {
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
-  const long value[2] = {0, flags};
-  XChangeProperty(display, window, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 2);
-  XCloseDisplay(display);
 }
 
 TEST_F(XEmbedEditors, AnEditorThatWaitsForItsEmbedderIsMappedToldOfFocusGivenKeysAndFollowsItsFlag) {

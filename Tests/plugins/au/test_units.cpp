@@ -14,6 +14,8 @@
 //                   reset while it renders, and its input from then on
 //   UNITS_EQUALISER_LOAD EqualiserLoad.component: a graphic equaliser run over the signal several times,
 //                   an effect that costs per period about what a real plug-in costs (the chain benchmark)
+//   UNITS_XEMBED_VIEW XEmbedView.component: a Gain Delay whose editor view speaks XEmbed: its window
+//                   carries _XEMBED_INFO asking to be mapped and waits for its embedder to map it
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -224,6 +226,7 @@ enum class View {
   kMissingLibrary,  // the shared object does not exist
   kMissingFactory,  // no such function in the shared object
   kNullView,        // the factory makes no view
+  kXEmbed,          // VeltGainDelayXEmbedView, the drawing window waiting for its embedder to map it
 };
 
 enum : AudioUnitParameterID { kGain = 0, kDelay = 1, kMode = 2, kQuality = 3, kMeter = 4, kMix = 5, kCutoff = 6, kPan = 7, kFlat = 12 };
@@ -363,6 +366,7 @@ class GainDelay final : public TableUnit {
         if (view_ == View::kMissingLibrary) library += ".missing";
         if (view_ == View::kMissingFactory) factory = "VeltNoSuchView";
         if (view_ == View::kNullView) factory = "VeltNullView";
+        if (view_ == View::kXEmbed) factory = "VeltGainDelayXEmbedView";
         AudioUnitCocoaViewInfo view{plist_new_string(library.c_str()), {plist_new_string(factory)}};
         return put(data, size, view);
       }
@@ -750,16 +754,22 @@ EXPORT AudioComponentPlugInInterface* VeltGainDelayFactory(const AudioComponentD
 EXPORT AudioComponentPlugInInterface* VeltImpostorFactory(const AudioComponentDescription*) {
   return make<GainDelay>(fourcc("aufx"), fourcc("GnDl"), View::kNone, false);
 }
+#elif defined(UNITS_XEMBED_VIEW)
+EXPORT AudioComponentPlugInInterface* VeltXEmbedViewFactory(const AudioComponentDescription*) {
+  return make<GainDelay>(fourcc("aufx"), fourcc("XeVw"), View::kXEmbed, false);
+}
+#endif
 
+#if defined(UNITS_GAIN) || defined(UNITS_XEMBED_VIEW)
 // The editor view: an X11 child window at most 640 x 480 whose background is a row of coloured bars, so
-// the server draws it without the view handling any event.
+// the server draws it without the view handling any event. It maps itself, or asks its embedder to.
 namespace {
 void release_view(AudioUnitX11View* view) {
   XDestroyWindow(static_cast<Display*>(view->context), view->window);
   delete view;
 }
-}  // namespace
-EXPORT AudioUnitX11View* VeltGainDelayView(AudioUnit, void* display, unsigned long parent, UInt32 width, UInt32 height) {
+
+AudioUnitX11View* make_view(void* display, unsigned long parent, UInt32 width, UInt32 height, bool waits_for_embedder) {
   auto* d = static_cast<Display*>(display);
   XWindowAttributes area{};
   if (d == nullptr || parent == 0 || !XGetWindowAttributes(d, parent, &area)) return nullptr;
@@ -776,10 +786,27 @@ EXPORT AudioUnitX11View* VeltGainDelayView(AudioUnit, void* display, unsigned lo
   XFreeGC(d, gc);
   XSetWindowBackgroundPixmap(d, w, bars);
   XFreePixmap(d, bars);  // the window keeps its background
-  XMapWindow(d, w);
+  if (waits_for_embedder) {
+    const Atom info = XInternAtom(d, "_XEMBED_INFO", False);
+    const long value[2] = {0, 1};  // protocol version 0, XEMBED_MAPPED
+    XChangeProperty(d, w, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 2);
+  } else {
+    XMapWindow(d, w);
+  }
   return new AudioUnitX11View{w, width, height, d, &release_view};
 }
-#elif defined(UNITS_PAIR)
+}  // namespace
+
+EXPORT AudioUnitX11View* VeltGainDelayView(AudioUnit, void* display, unsigned long parent, UInt32 width, UInt32 height) {
+  return make_view(display, parent, width, height, false);
+}
+EXPORT AudioUnitX11View* VeltGainDelayXEmbedView(AudioUnit, void* display, unsigned long parent, UInt32 width,
+                                                 UInt32 height) {
+  return make_view(display, parent, width, height, true);
+}
+#endif
+
+#if defined(UNITS_PAIR)
 EXPORT AudioComponentPlugInInterface* VeltPairAFactory(const AudioComponentDescription*) {
   return make<GainDelay>(fourcc("aufx"), fourcc("PrA1"), View::kNone, false);
 }
