@@ -32,6 +32,7 @@ const Subcommand kSubcommands[] = {
     {"presets", "list a plug-in's presets, or load one", run_presets},
     {"scan", "list the installed plug-ins as the engine's scan finds them", run_scan},
     {"edit", "open the editor windows of a chain of plug-ins while audio plays through it", run_edit},
+    {"check", "hold plug-ins to what a host meets, each in an engine of its own, and say what held", run_check},
 };
 
 constexpr const char* kVersion = "velt-drive 0.1.0";

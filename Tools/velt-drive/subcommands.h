@@ -16,6 +16,7 @@ int run_state(std::span<const std::string> args);
 int run_presets(std::span<const std::string> args);
 int run_scan(std::span<const std::string> args);
 int run_edit(std::span<const std::string> args);
+int run_check(std::span<const std::string> args);
 
 // A preset id, folder or name as one printable word: its JSON string form without the quotes.
 std::string escaped_text(const std::string& text);
