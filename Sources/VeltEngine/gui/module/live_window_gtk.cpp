@@ -10,11 +10,18 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "gui/module/window_parts.h"
 #include "gui/module/xembed_clients.h"
 
 namespace mosk::gui {
+
+struct ContentSize {
+  int width;
+  int height;
+  bool operator==(const ContentSize&) const = default;
+};
 
 class LiveWindow {
  public:
@@ -34,10 +41,10 @@ class LiveWindow {
   bool user_resizable = false;
   int requested_width = 0;  // the window's size as last asked of GTK, header included
   int requested_height = 0;
-  // A size change the window asked for itself and has not seen arrive yet: allocations until then are
-  // not the person's resizing.
-  bool resizing = false;
-  guint resizing_timeout = 0;
+  // The editor area's sizes since the last one laid out, oldest first: those the window asked for and
+  // the person's last. An allocation of one of them is not the person's resizing, however late it
+  // comes (after a plug-in kept the main thread busy, say); any other is.
+  std::vector<ContentSize> known_sizes;
 };
 
 namespace {
@@ -47,7 +54,7 @@ std::set<LiveWindow*>& open_windows() {
   return windows;
 }
 
-constexpr guint kResizeSettleMs = 500;  // a size the window system never grants stops blocking after this
+constexpr std::size_t kKnownSizesKept = 16;  // sizes the window system never lays out are dropped past this
 
 // Runs X requests about a plug-in's window, which its owner may destroy at any time, on GTK's
 // connection: an X error there must not reach GTK's handler, which would end the process. Answers the
@@ -102,29 +109,22 @@ void applyGeometry(LiveWindow& w) {
   w.requested_height = height;
 }
 
-void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data);
+void rememberSize(LiveWindow& w, ContentSize size) {
+  if (w.known_sizes.size() == kKnownSizesKept) w.known_sizes.erase(w.known_sizes.begin());
+  w.known_sizes.push_back(size);
+}
 
-// Sets the editor area's size without telling the hooks. A size the person gives the window while the
-// window waits for its own is looked at once the wait is over. The wait may end late, after a plug-in
-// kept the main thread busy: the check then runs after the window system's answers waiting by then
-// (below the priority of events and layout), and a granted size is left to its layout, whose stale
-// allocation is not the person's.
+// Whether the editor area's size is one the window knows (see known_sizes) or has now.
+bool knownSize(const LiveWindow& w, ContentSize size) {
+  return size == ContentSize{w.content_width, w.content_height} ||
+         std::find(w.known_sizes.begin(), w.known_sizes.end(), size) != w.known_sizes.end();
+}
+
+// Sets the editor area's size without telling the hooks.
 void setContentSize(LiveWindow& w, int width, int height) {
   w.content_width = width;
   w.content_height = height;
-  w.resizing = true;
-  if (w.resizing_timeout != 0) g_source_remove(w.resizing_timeout);
-  w.resizing_timeout = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kResizeSettleMs, [](gpointer data) -> gboolean {
-    auto* self = static_cast<LiveWindow*>(data);
-    self->resizing = false;
-    self->resizing_timeout = 0;
-    if (gtk_widget_get_visible(self->editor_area) && !sizeGranted(*self)) {
-      GtkAllocation allocation;
-      gtk_widget_get_allocation(self->editor_area, &allocation);
-      onEditorAllocated(self->editor_area, &allocation, self);
-    }
-    return G_SOURCE_REMOVE;
-  }, &w, nullptr);
+  rememberSize(w, {width, height});
   applyGeometry(w);
 }
 
@@ -136,11 +136,17 @@ void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
       XResizeWindow(display, w.subview, std::max(allocation->width, 1), std::max(allocation->height, 1));
     });
   }
-  if (allocation->width == w.content_width && allocation->height == w.content_height) {
-    w.resizing = false;
+  const ContentSize laid_out{allocation->width, allocation->height};
+  if (knownSize(w, laid_out)) {
+    // The sizes asked for before this one will not be laid out any more.
+    auto it = std::find(w.known_sizes.begin(), w.known_sizes.end(), laid_out);
+    if (it != w.known_sizes.end()) w.known_sizes.erase(w.known_sizes.begin(), it);
     return;
   }
-  if (w.resizing || !w.user_resizable) return;
+  if (!w.user_resizable) return;
+  // The person's size supersedes every size asked before it.
+  w.known_sizes.clear();
+  rememberSize(w, laid_out);
   double width = allocation->width;
   double height = allocation->height;
   if (w.hooks.user_resize_constrain) {
@@ -165,8 +171,7 @@ void onEditorAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
 // change is the window's own doing (it sizes the plug-in's window with the editor area).
 void followPluginWindow(LiveWindow& w, const XConfigureEvent& configure) {
   if (w.subview != configure.window || !w.follow_subview) return;
-  if (w.resizing || configure.width <= 1 || configure.height <= 1) return;
-  if (configure.width == w.content_width && configure.height == w.content_height) return;
+  if (configure.width <= 1 || configure.height <= 1 || knownSize(w, {configure.width, configure.height})) return;
   setContentSize(w, configure.width, configure.height);
 }
 
@@ -299,7 +304,7 @@ LiveWindow* window_begin(const char* title, double header_height) {
   g_signal_connect(w->window, "delete-event", G_CALLBACK(onDelete), w);
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(onKeyPress), w);
   g_signal_connect(w->window, "notify::is-active", G_CALLBACK(onActiveChanged), w);
-  applyGeometry(*w);
+  setContentSize(*w, w->content_width, w->content_height);
 
   // The editor area gets its own X11 window now, so plug-ins can embed into it before it is shown.
   gtk_widget_realize(w->editor_area);
@@ -419,7 +424,6 @@ bool window_closed(LiveWindow* w) { return w->closed; }
 
 void window_end(LiveWindow* w) {
   open_windows().erase(w);
-  if (w->resizing_timeout != 0) g_source_remove(w->resizing_timeout);
   g_signal_handlers_disconnect_by_data(w->editor_area, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
   if (w->cover) g_signal_handlers_disconnect_by_data(w->cover, w);
