@@ -8,40 +8,50 @@ namespace {
 
 const std::string kComponents = std::string(VELT_TEST_AU_HOME) + "/Library/Audio/Plug-Ins/Components/";
 
+bool windowHasContent(X11Session& x11, unsigned long window, int width, int height) {
+  auto g = x11.geometry(window);
+  return g && g->width == width && g->height == height + static_cast<int>(kHeaderHeight);
+}
+
 class AuEditors : public EditorTest {
  protected:
   void addUnit(std::int32_t id, const std::string& bundle, const std::string& uid) {
     auto added = exchange({{"cmd", "add-slot"}, {"id", id}, {"path", kComponents + bundle}, {"uid", uid}, {"route", 0}});
     ASSERT_FALSE(named(added, "slot-added").empty()) << Json(added);
   }
-};
 
-bool windowHasContent(X11Session& x11, unsigned long window, int width, int height) {
-  auto g = x11.geometry(window);
-  return g && g->width == width && g->height == height + static_cast<int>(kHeaderHeight);
-}
+  // Opens slot `id`'s editor and expects the unit's view at 640 x 480 as the editor area's one child.
+  struct OpenedView {
+    unsigned long window;
+    unsigned long view;
+  };
+  std::optional<OpenedView> openView(std::int32_t id) {
+    EXPECT_EQ(openEditor(id), (Json{{"event", "editor-opened"}, {"slot", id}, {"width", 640}, {"height", 480}, {"generic", false}}));
+    auto window = engineWindow();
+    if (!window || !eventually([&] { return windowHasContent(x11, *window, 640, 480); })) return std::nullopt;
+    auto area = editorArea(*window);
+    if (!area) return std::nullopt;
+    const std::vector<unsigned long> views = x11.children(*area);
+    EXPECT_EQ(views.size(), 1u) << "the unit's view is the editor area's one child";
+    if (views.size() != 1) return std::nullopt;
+    return OpenedView{*window, views.front()};
+  }
+};
 
 TEST_F(AuEditors, TheUnitsViewOpensAtItsSizeDrawsFollowsItsResizingAndGoesWithTheWindow) {
   SharedBlock block = prepareBlock(48000, 256);
   addUnit(1, "GainDelay.component", "");
   for (int round = 0; round < 2; ++round) {  // the second time the window module is already loaded
     SCOPED_TRACE(round);
-    const Json answer = openEditor(1);
-    EXPECT_EQ(answer, (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 640}, {"height", 480}, {"generic", false}}));
-    auto window = engineWindow();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(eventually([&] { return windowHasContent(x11, *window, 640, 480); }));
-    auto area = editorArea(*window);
-    ASSERT_TRUE(area);
-    const std::vector<unsigned long> views = x11.children(*area);
-    ASSERT_EQ(views.size(), 1u) << "the unit's view is the editor area's one child";
-    const unsigned long view = views.front();
+    auto opened = openView(1);
+    ASSERT_TRUE(opened);
+    const auto [window, view] = *opened;
     // The view draws: its bars are not one flat colour.
-    EXPECT_TRUE(eventually([&] { return x11.distinct_colours(*window, 0, 52, 640, 480) >= 16; }));
+    EXPECT_TRUE(eventually([&] { return x11.distinct_colours(window, 0, 52, 640, 480) >= 16; }));
 
     // The view gives itself a new size: the window follows.
     x11.resize(view, 700, 500);
-    EXPECT_TRUE(eventually([&] { return windowHasContent(x11, *window, 700, 500); }));
+    EXPECT_TRUE(eventually([&] { return windowHasContent(x11, window, 700, 500); }));
 
     // Audio keeps flowing with the editor open.
     fill_source(block, 0, 64, [](auto, auto) { return 0.5f; });
@@ -58,19 +68,14 @@ TEST_F(AuEditors, TheUnitsViewOpensAtItsSizeDrawsFollowsItsResizingAndGoesWithTh
 // A view whose window carries _XEMBED_INFO is mapped as its flag says, whenever the flag changes.
 TEST_F(AuEditors, AViewThatWaitsForItsEmbedderIsShownAsItsFlagSays) {
   addUnit(1, "XEmbedView.component", "");
-  EXPECT_EQ(openEditor(1), (Json{{"event", "editor-opened"}, {"slot", 1}, {"width", 640}, {"height", 480}, {"generic", false}}));
-  auto window = engineWindow();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(eventually([&] { return windowHasContent(x11, *window, 640, 480); }));
-  auto area = editorArea(*window);
-  ASSERT_TRUE(area);
-  const std::vector<unsigned long> views = x11.children(*area);
-  ASSERT_EQ(views.size(), 1u);
-  auto drawn = [&] { return x11.distinct_colours(*window, 0, 52, 640, 480) >= 16; };
+  auto opened = openView(1);
+  ASSERT_TRUE(opened);
+  const auto [window, view] = *opened;
+  auto drawn = [&] { return x11.distinct_colours(window, 0, 52, 640, 480) >= 16; };
   EXPECT_TRUE(eventually(drawn));
-  set_embed_flags(views.front(), 0);
-  EXPECT_TRUE(eventually([&] { return x11.distinct_colours(*window, 0, 52, 640, 480) == 1; }));
-  set_embed_flags(views.front(), 1);
+  set_embed_flags(view, 0);
+  EXPECT_TRUE(eventually([&] { return x11.distinct_colours(window, 0, 52, 640, 480) == 1; }));
+  set_embed_flags(view, 1);
   EXPECT_TRUE(eventually(drawn));
   closeExpectingClosed(1);
 }
