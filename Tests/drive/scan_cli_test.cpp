@@ -2,6 +2,7 @@
 // engine scanning a home folder made for the test.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,9 @@ class ScanCli : public testing::ScratchDirTest {
  protected:
   void SetUp() override {
     ScratchDirTest::SetUp();
-    for (const char* name : {"HOME", "CLAP_PATH"})
+    for (const char* name : {"HOME", "CLAP_PATH", "XDG_CACHE_HOME"})
       if (const char* value = getenv(name)) saved_.emplace_back(name, value);
+    unsetenv("XDG_CACHE_HOME");
     fs::create_directories(dir_ / ".clap");
     fs::create_symlink(kTestPlugins / "trio.clap", dir_ / ".clap" / "trio.clap");
     setenv("HOME", dir_.c_str(), 1);
@@ -101,6 +103,37 @@ TEST_F(ScanCli, AScanThatFindsNothingSaysWhereItLooked) {
   EXPECT_NE(json.err.find("no plug-ins found"), std::string::npos) << json.err;
   unsetenv("CLAP_PATH");
   EXPECT_NE(drive({"scan"}).err.find("CLAP_PATH is not set"), std::string::npos);
+}
+
+TEST_F(ScanCli, NamesAreFoundInTheKeptScanUntilAPluginFolderChanges) {
+  // Each scan examines the hanging plug-in, which notes its process id in a file and is stopped soon.
+  fs::create_symlink(kTestPlugins / "scan_hang.clap", dir_ / ".clap" / "scan_hang.clap");
+  setenv("VELT_SCAN_TEST_PID_FILE", path("scans").c_str(), 1);
+  setenv("VELT_SCAN_WAIT_BUDGET", "3", 1);
+  const auto scans = [&] {
+    const std::string text = testing::slurp(path("scans"));
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  const ProgramResult first = drive({"params", "Trio Second"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(scans(), 1);
+  EXPECT_TRUE(fs::exists(dir_ / ".cache" / "velt-drive" / "plugins.json"));
+  const ProgramResult again = drive({"params", "Trio First"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(scans(), 1) << "the kept scan was not used";
+
+  // A plug-in installed since: the folder changed, so the next lookup scans and finds it.
+  fs::create_symlink(kTestPlugins / "stereo_gain.clap", dir_ / ".clap" / "stereo_gain.clap");
+  const ProgramResult installed = drive({"params", "Stereo Gain"});
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(scans(), 2);
+  // scan itself always scans, and keeps what it found.
+  EXPECT_EQ(drive({"scan"}).status, 0);
+  EXPECT_EQ(scans(), 3);
+  EXPECT_EQ(drive({"params", "Stereo Gain"}).status, 0);
+  EXPECT_EQ(scans(), 3);
+  unsetenv("VELT_SCAN_TEST_PID_FILE");
+  unsetenv("VELT_SCAN_WAIT_BUDGET");
 }
 
 }  // namespace

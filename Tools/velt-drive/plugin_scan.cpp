@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "interruption.h"
+#include "kept_scan.h"
 
 namespace velt::drive {
 namespace {
@@ -32,9 +34,8 @@ class WorkingLine {
   std::chrono::steady_clock::time_point start_;
 };
 
-}  // namespace
-
-std::expected<Json, std::string> scan_installed(EngineProcess& engine) {
+// Asks `engine` to scan and returns the "plugins" array of its answer.
+std::expected<Json, std::string> scan_engine(EngineProcess& engine) {
   if (!engine.send({{"cmd", "scan"}})) return std::unexpected(std::string("the engine does not take commands"));
   WorkingLine working;
   for (;;) {
@@ -50,6 +51,42 @@ std::expected<Json, std::string> scan_installed(EngineProcess& engine) {
     if (kind == "scan-result") return event->value("plugins", Json::array());
     if (kind == "error" && event->value("what", "") == "scan") return std::unexpected(event->value("message", ""));
   }
+}
+
+}  // namespace
+
+std::string kept_scan_file() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path folder;
+  if (cache && cache[0] == '/') folder = cache;  // a relative one counts as unset
+  else if (home && *home) folder = std::filesystem::path(home) / ".cache";
+  else return "";
+  return (folder / "velt-drive" / "plugins.json").string();
+}
+
+std::expected<Json, std::string> scan_installed(EngineProcess& engine) {
+  const std::string file = kept_scan_file();
+  if (!file.empty()) {
+    // A kept scan that cannot be read is moved aside by the loader, and the plug-ins scanned anew.
+    auto kept = agent::load_kept_scan(file);
+    if (kept && *kept && (*kept)->fingerprint == agent::plugin_folders_fingerprint(agent::plugin_folders()))
+      return agent::scan_entries_to_json((*kept)->plugins);
+  }
+  return rescan_installed(engine);
+}
+
+std::expected<Json, std::string> rescan_installed(EngineProcess& engine) {
+  // The fingerprint is taken before the scan: a folder that changes while it runs is scanned again next time.
+  const std::string fingerprint = agent::plugin_folders_fingerprint(agent::plugin_folders());
+  auto plugins = scan_engine(engine);
+  if (!plugins) return plugins;
+  if (const std::string file = kept_scan_file(); !file.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+    (void)agent::save_kept_scan(file, {fingerprint, agent::scan_entries_from_json(*plugins)});  // a cache: it may fail
+  }
+  return plugins;
 }
 
 bool names_a_scanned_plugin(const PluginRef& plugin) {

@@ -9,9 +9,17 @@
 
 namespace velt::drive {
 
-// Asks `engine` (ready, not prepared) to scan and returns the "plugins" array of its answer. Waits as
-// long as the scan takes; on a terminal, standard error shows that it is working.
+// The installed plug-ins, for finding one: the scan kept from an earlier run while the plug-in folders
+// are as they were when it was made (kept_scan_file), otherwise a new scan by `engine` (ready, not
+// prepared), which is then kept. A new scan waits as long as it takes; on a terminal, standard error
+// shows that it is working.
 std::expected<Json, std::string> scan_installed(EngineProcess& engine);
+// Always a new scan by `engine`, the "plugins" array of its answer; it is kept for the next lookups.
+std::expected<Json, std::string> rescan_installed(EngineProcess& engine);
+
+// Where the scan is kept: $XDG_CACHE_HOME/velt-drive/plugins.json, else $HOME/.cache/velt-drive/...;
+// empty without either.
+std::string kept_scan_file();
 
 // Whether a plug-in named on the command line is a name to look up in a scan: no uid, no slash, and
 // no such file or folder here.

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: velt-drive scan [--json] [--engine PATH]\n"
     "  lists the installed plug-ins: format, name, vendor, category and the PATH#UID that --plugin takes\n"
-    "  (a plug-in may also be named by its name when no other plug-in has it)\n"
+    "  (a plug-in may also be named by its name when no other plug-in has it; the scan is kept in\n"
+    "  $XDG_CACHE_HOME/velt-drive for that, and made anew when a plug-in folder changed)\n"
     "  --json    the records as the engine sends them, as a JSON array\n"
     "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
 
@@ -71,7 +72,7 @@ int run_scan(std::span<const std::string> arg_list) {
   config.prepare = false;
   auto session = ChainSession::open(config);
   if (!session) return fail("scan", session.error());
-  auto plugins = scan_installed(session->engine());
+  auto plugins = rescan_installed(session->engine());
   if (!plugins) return fail("scan", plugins.error());
   if (args->flag("json")) std::printf("%s\n", plugins->dump(2).c_str());
   else if (!plugins->empty()) print_table(*plugins);
