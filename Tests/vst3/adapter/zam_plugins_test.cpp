@@ -217,7 +217,8 @@ TEST_P(ZamVst3StereoPlugin, ListsAValueSetWithoutAudio) {
   for (const mosk::ParamInfo& p : adjustable(adapter->parameters({}).value())) {
     const double target = std::stod(p.default_normalized) > 0.5 ? 0.2 : 0.8;
     ASSERT_FALSE(adapter->live_set_parameter(p.id, target).has_value());
-    for (const mosk::ParamInfo& listed : adapter->parameters({}).value().params) {
+    const mosk::ParameterTable table = adapter->parameters({}).value();
+    for (const mosk::ParamInfo& listed : table.params) {
       if (listed.id == p.id) EXPECT_NE(listed.value_normalized, p.value_normalized) << p.name;
     }
   }
