@@ -216,6 +216,10 @@ class PluginAdapter {
   virtual void live_stop() = 0;
   virtual double live_latency() const = 0;
   virtual bool live_latency_changed() = 0;
+  // Seconds of output the plug-in goes on giving once its input fell silent, as it declares them (a
+  // delay's echoes, a reverb's decay); infinity for a tail without end, 0 when it declares none or is
+  // not live.
+  virtual double live_tail() const { return 0.0; }
 };
 
 // Picks the adapter from the path's extension (.clap, .vst3, .component, any case, trailing slashes

@@ -143,6 +143,7 @@ class ExceptionGuard final : public PluginAdapter {
   void live_stop() override { call_shielded([&] { inner_->live_stop(); }); }
   double live_latency() const override { return or_fallback([&] { return inner_->live_latency(); }, 0.0); }
   bool live_latency_changed() override { return or_fallback([&] { return inner_->live_latency_changed(); }, false); }
+  double live_tail() const override { return or_fallback([&] { return inner_->live_tail(); }, 0.0); }
 
  private:
   std::unique_ptr<PluginAdapter> inner_;

@@ -317,18 +317,27 @@ TEST_F(Slots, ALatencyChangeReportedByThePluginSendsANewLatencyEvent) {
   EXPECT_EQ(named(eventsAfterTicks(), "latency"), std::vector<Json>{}) << "reported once";
 }
 
+// The answer carries every live slot's latency and declared tail in frames.
+Json polled_with(std::int64_t reporter_latency) {
+  return {{"event", "latency-polled"},
+          {"slots", {{{"slot", 1}, {"latency", reporter_latency}, {"tail", 0}},
+                     {{"slot", 2}, {"latency", 0}, {"tail", 5 * 48000}}}}};
+}
+
 TEST_F(Slots, PollLatencyReportsAChangeBeforeItsAnswer) {
   SharedBlock block = prepareBlock(48000, 256);
   ASSERT_EQ(exchange(add_slot(1, test_plugin("latency_reporter.clap"))).size(), 2u);
-  const Json polled = {{"event", "latency-polled"}};
-  EXPECT_EQ(exchange({{"cmd", "poll-latency"}}), std::vector<Json>{polled}) << "nothing changed yet";
+  ASSERT_EQ(exchange(add_slot(2, test_plugin("echo.clap"))).size(), 2u);
+  EXPECT_EQ(exchange({{"cmd", "poll-latency"}}), std::vector<Json>{polled_with(512)}) << "nothing changed yet";
   ASSERT_TRUE(block.run_period(64));  // the plug-in raises its latency and asks for a restart
   // Whether the tick or the poll noticed it first, the change comes before the answer, and only once.
   engine->send({{"cmd", "poll-latency"}});
   std::vector<Json> before;
-  ASSERT_TRUE(engine->wait_event("latency-polled", Millis(5000), &before));
+  const auto answer = engine->wait_event("latency-polled", Millis(5000), &before);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, polled_with(1024));
   EXPECT_EQ(named(before, "latency"), std::vector<Json>{latency(1, 1024.0 / 48000.0)});
-  EXPECT_EQ(exchange({{"cmd", "poll-latency"}}), std::vector<Json>{polled});
+  EXPECT_EQ(exchange({{"cmd", "poll-latency"}}), std::vector<Json>{polled_with(1024)});
 }
 
 TEST_F(Slots, APluginPrintingToStandardOutputDoesNotDisturbTheEvents) {

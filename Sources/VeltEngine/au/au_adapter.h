@@ -58,6 +58,7 @@ class AuAdapter final : public PluginAdapter {
   void live_stop() override;
   double live_latency() const override;
   bool live_latency_changed() override;
+  double live_tail() const override;
 
   // The private state: bundle, entries, instance and live buffers. Defined in au_impl.h.
   struct Impl;

@@ -127,6 +127,16 @@ double AuAdapter::live_latency() const {
   return seconds;
 }
 
+double AuAdapter::live_tail() const {
+  thread_role::expect_main();
+  if (!impl_->prepared) return 0.0;
+  Float64 seconds = 0;
+  UInt32 size = sizeof(seconds);
+  if (AudioUnitGetProperty(impl_->instance, kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, &seconds, &size) != noErr)
+    return 0.0;
+  return seconds;
+}
+
 bool AuAdapter::live_latency_changed() {
   thread_role::expect_main();
   return impl_->latency_changed.exchange(false);

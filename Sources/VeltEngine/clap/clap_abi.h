@@ -212,6 +212,7 @@ inline constexpr const char ext_note_ports[] = "clap.note-ports";
 inline constexpr const char ext_params[] = "clap.params";
 inline constexpr const char ext_state[] = "clap.state";
 inline constexpr const char ext_latency[] = "clap.latency";
+inline constexpr const char ext_tail[] = "clap.tail";
 inline constexpr const char ext_thread_check[] = "clap.thread-check";
 inline constexpr const char ext_log[] = "clap.log";
 inline constexpr const char ext_gui[] = "clap.gui";
@@ -306,6 +307,11 @@ struct clap_plugin_state {
 };
 
 struct clap_plugin_latency {
+  std::uint32_t (*get)(const clap_plugin* plugin);
+};
+
+// The tail in samples; INT32_MAX or more: a tail without end.
+struct clap_plugin_tail {
   std::uint32_t (*get)(const clap_plugin* plugin);
 };
 

@@ -60,6 +60,7 @@ class ClapAdapter final : public PluginAdapter {
   void live_stop() override;
   double live_latency() const override;
   bool live_latency_changed() override;
+  double live_tail() const override;
   std::optional<Error> live_set_parameter(const std::string& id, double normalized) override;
 
   // The private state: the clap_host record the plug-in holds, the module, the instance and the live

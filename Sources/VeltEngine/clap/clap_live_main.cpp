@@ -1,6 +1,8 @@
 // The main-thread side of live processing: activation, stop, latency, and the producer side of the
 // parameter ring.
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "clap/clap_impl.h"
 #include "platform/thread_role.h"
@@ -121,6 +123,17 @@ double ClapAdapter::live_latency() const {
   auto* latency = impl.extension<clap::clap_plugin_latency>(clap::ext_latency);
   if (!latency || !latency->get) return 0.0;
   return static_cast<double>(latency->get(impl.plugin.get())) / impl.live.sample_rate;
+}
+
+double ClapAdapter::live_tail() const {
+  thread_role::expect_main();
+  const Impl& impl = *impl_;
+  if (!impl.live.activated || !(impl.live.sample_rate > 0.0)) return 0.0;
+  auto* tail = impl.extension<clap::clap_plugin_tail>(clap::ext_tail);
+  if (!tail || !tail->get) return 0.0;
+  const std::uint32_t samples = tail->get(impl.plugin.get());
+  if (samples >= static_cast<std::uint32_t>(INT32_MAX)) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(samples) / impl.live.sample_rate;
 }
 
 bool ClapAdapter::live_latency_changed() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ std::optional<std::string> unusable_plugin_path(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return std::nullopt;
   return "Plugin path is neither a file nor a bundle folder: " + path;
+}
+
+// `seconds` of a plug-in's report in whole frames at `rate`; what is not a sensible duration is none.
+std::int64_t frames_at(double seconds, std::uint32_t rate) {
+  constexpr double kLongest = 86400.0;  // a day: anything longer is a plug-in's nonsense
+  if (!(seconds > 0)) return 0;
+  return std::llround(std::min(seconds, kLongest) * rate);
 }
 
 }  // namespace
@@ -142,7 +150,15 @@ void cmdSetRoute(Host& host, const Json& command) {
 // the period that made it.
 void cmdPollLatency(Host& host, const Json&) {
   for (auto& slot : host.slots) serveSlotRequests(host, *slot);
-  host.channel.sendEvent({{"event", "latency-polled"}});
+  Json timing = Json::array();
+  for (const auto& slot : host.slots) {
+    if (!slot || !slot->live) continue;
+    const double tail = slot->adapter->live_tail();
+    timing.push_back({{"slot", slot->id},
+                      {"latency", frames_at(slot->adapter->live_latency(), host.audio.rate)},
+                      {"tail", std::isinf(tail) && tail > 0 ? std::int64_t{-1} : frames_at(tail, host.audio.rate)}});
+  }
+  host.channel.sendEvent({{"event", "latency-polled"}, {"slots", std::move(timing)}});
 }
 
 }  // namespace velt::engine

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -224,6 +225,13 @@ void live_stop(Vst3Adapter::Impl& impl) {
 double live_latency(const Vst3Adapter::Impl& impl) {
   if (!impl.live_active || impl.sample_rate <= 0 || !impl.processor) return 0.0;
   return static_cast<double>(impl.processor->getLatencySamples()) / impl.sample_rate;
+}
+
+double live_tail(const Vst3Adapter::Impl& impl) {
+  if (!impl.live_active || impl.sample_rate <= 0 || !impl.processor) return 0.0;
+  const std::uint32_t samples = impl.processor->getTailSamples();
+  if (samples == Steinberg::Vst::kInfiniteTail) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(samples) / impl.sample_rate;
 }
 
 bool live_latency_changed(Vst3Adapter::Impl& impl) {

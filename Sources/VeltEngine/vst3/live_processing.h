@@ -39,6 +39,8 @@ double live_latency(const Vst3Adapter::Impl& impl);
 
 // Main thread. Whether the plug-in reported a latency change since the previous call.
 bool live_latency_changed(Vst3Adapter::Impl& impl);
+// The processor's getTailSamples in seconds; infinity for kInfiniteTail.
+double live_tail(const Vst3Adapter::Impl& impl);
 
 // Main thread. Sets the controller's value at once and queues the edit for the processor's next block.
 std::optional<Error> live_set_parameter(Vst3Adapter::Impl& impl, const std::string& id, double normalized);

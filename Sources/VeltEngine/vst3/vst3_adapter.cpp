@@ -43,6 +43,11 @@ double Vst3Adapter::live_latency() const {
   return vst3live::live_latency(*impl_);
 }
 
+double Vst3Adapter::live_tail() const {
+  thread_role::expect_main();
+  return vst3live::live_tail(*impl_);
+}
+
 bool Vst3Adapter::live_latency_changed() {
   thread_role::expect_main();
   return vst3live::live_latency_changed(*impl_);

@@ -55,6 +55,7 @@ class Vst3Adapter : public PluginAdapter {
   void live_stop() override;
   double live_latency() const override;
   bool live_latency_changed() override;
+  double live_tail() const override;
 
   // The implementation object, for the live-processing functions and for tests.
   Impl& impl() { return *impl_; }
