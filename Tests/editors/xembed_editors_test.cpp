@@ -57,6 +57,13 @@ TEST_F(XEmbedEditors, AnEditorThatWaitsForItsEmbedderIsMappedToldOfFocusGivenKey
     // A key the person presses in the window reaches it.
     x11.key("a");
     EXPECT_TRUE(eventually([&] { return count_after(x11.title(*plugin), "keys") == 1; })) << x11.title(*plugin);
+    // A click into it asks for the focus, which the editor area has: it is told so again.
+    const int focused = count_after(x11.title(*plugin), "focused");
+    auto g = x11.geometry(*plugin);
+    ASSERT_TRUE(g);
+    x11.click(g->x + g->width / 2, g->y + g->height / 2);
+    EXPECT_TRUE(eventually([&] { return count_after(x11.title(*plugin), "focused") == focused + 1; }))
+        << x11.title(*plugin);
 
     // It takes the mapped flag back, then sets it again: the editor area follows each time.
     set_embed_flags(*plugin, 0);
