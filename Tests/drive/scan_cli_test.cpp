@@ -136,5 +136,16 @@ TEST_F(ScanCli, NamesAreFoundInTheKeptScanUntilAPluginFolderChanges) {
   unsetenv("VELT_SCAN_WAIT_BUDGET");
 }
 
+TEST_F(ScanCli, WhatPluginsPrintWhileExaminedShowsOnlyWithVerbose) {
+  fs::create_symlink(kTestPlugins / "scan_chatter.clap", dir_ / ".clap" / "scan_chatter.clap");
+  const ProgramResult quiet = drive({"scan"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_NE(quiet.out.find("Trio First"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.err.find("stray line from a chatty plug-in"), std::string::npos) << quiet.err;
+  const ProgramResult verbose = drive({"scan", "-v"});
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("stray line from a chatty plug-in"), std::string::npos) << verbose.err;
+}
+
 }  // namespace
 }  // namespace velt::drive

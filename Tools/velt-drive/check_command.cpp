@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "bundle_listing.h"
 #include "command_line.h"
 #include "interruption.h"
 #include "plugin_check.h"
 #include "plugin_scan.h"
+#include "quiet_stderr.h"
 #include "subcommands.h"
 
 namespace velt::drive {
@@ -47,8 +49,13 @@ std::expected<Json, std::string> scan_records(const std::string& engine_path) {
   SessionConfig config;
   config.engine_path = engine_path;
   config.prepare = false;
-  auto session = ChainSession::open(config);
-  if (!session) return std::unexpected(session.error());
+  std::optional<ChainSession> session;
+  {
+    const QuietStandardError quiet(true);  // what the plug-ins print while the scan examines them
+    auto opened = ChainSession::open(config);
+    if (!opened) return std::unexpected(opened.error());
+    session.emplace(std::move(*opened));
+  }
   auto records = scan_installed(session->engine());
   if (!records) return std::unexpected("scan: " + records.error());
   if (auto closed = session->close(); !closed) return std::unexpected(closed.error());
@@ -82,7 +89,10 @@ std::expected<std::vector<Candidate>, std::string> named(const std::string& engi
       candidates.push_back({*found, listed_step(true, "listed by the scan")});
       continue;
     }
-    auto entries = list_bundle(engine_path, plugin.path);
+    auto entries = [&] {
+      const QuietStandardError quiet(true);
+      return list_bundle(engine_path, plugin.path);
+    }();
     if (!entries) {
       candidates.push_back({plugin, listed_step(false, entries.error())});
       continue;

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   for (const auto& sub : kSubcommands) {
     if (args[0] != sub.name) continue;
     for (auto& arg : args)
-      if (arg == "-h") arg = "--help";  // the short form every subcommand takes
+      if (arg == "-h") arg = "--help";  // the short forms
+      else if (arg == "-v") arg = "--verbose";
     catch_interruptions();
     return sub.run(std::span(args).subspan(1));
   }

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 
 #include "command_line.h"
 #include "plugin_scan.h"
+#include "quiet_stderr.h"
 #include "scanner/plugin_folders.h"
 #include "subcommands.h"
 
@@ -14,15 +16,17 @@ namespace velt::drive {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velt-drive scan [--json] [--engine PATH]\n"
+    "usage: velt-drive scan [--json] [-v] [--engine PATH]\n"
     "  lists the installed plug-ins: format, name, vendor, category and the PATH#UID that --plugin takes\n"
     "  (a plug-in may also be named by its name when no other plug-in has it; the scan is kept in\n"
     "  $XDG_CACHE_HOME/velt-drive for that, and made anew when a plug-in folder changed)\n"
     "  --json    the records as the engine sends them, as a JSON array\n"
+    "  -v        also show what the plug-ins print while the scan examines them\n"
     "  --engine  the velt-engine program (default: the one in this build's Velt.app)\n";
 
 const OptionSpec kOptions[] = {
     {"json", OptionSpec::Kind::Flag},
+    {"verbose", OptionSpec::Kind::Flag},
     {"engine", OptionSpec::Kind::Value},
     {"help", OptionSpec::Kind::Flag},
 };
@@ -70,8 +74,14 @@ int run_scan(std::span<const std::string> arg_list) {
   SessionConfig config;
   config.engine_path = args->value("engine").value_or(default_engine_path());
   config.prepare = false;
-  auto session = ChainSession::open(config);
-  if (!session) return fail("scan", session.error());
+  std::optional<ChainSession> session;
+  {
+    // The engine's standard error carries what the plug-ins print while they are examined.
+    const QuietStandardError quiet(!args->flag("verbose"));
+    auto opened = ChainSession::open(config);
+    if (!opened) return fail("scan", opened.error());
+    session.emplace(std::move(*opened));
+  }
   auto plugins = rescan_installed(session->engine());
   if (!plugins) return fail("scan", plugins.error());
   if (args->flag("json")) std::printf("%s\n", plugins->dump(2).c_str());
