@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_stats.h"
-#include "driver.h"
+#include "engine_client.h"
 #include "shim.h"
 
 namespace {
@@ -22,16 +22,16 @@ struct Figures {
 };
 
 // Sends `command` and waits for the event `answer`; the time in between, or 0 on failure.
-std::uint64_t timed(drive::EngineProcess& engine, const drive::Json& command, const char* answer) {
+std::uint64_t timed(client::EngineProcess& engine, const client::Json& command, const char* answer) {
   const std::uint64_t t0 = velt_now_ns();
   engine.send(command);
-  if (!engine.wait_event(answer, drive::Millis(20000))) return 0;
+  if (!engine.wait_event(answer, client::Millis(20000))) return 0;
   return velt_now_ns() - t0;
 }
 
 bool measure(const std::string& plugin, Figures& figures) {
   for (int run = 0; run < kEngines; ++run) {
-    auto engine = drive::EngineProcess::start(drive::default_engine_path());
+    auto engine = client::EngineProcess::start(client::default_engine_path());
     if (!engine || !engine->wait_event("ready")) return false;
     engine->send({{"cmd", "add-slot"}, {"id", 1}, {"path", plugin}, {"uid", ""}});
     if (!engine->wait_event("slot-added")) return false;
@@ -43,7 +43,7 @@ bool measure(const std::string& plugin, Figures& figures) {
       if (timed(*engine, {{"cmd", "close-editor"}, {"id", 1}}, "editor-closed") == 0) return false;
     }
     engine->close_channel();
-    if (engine->wait_exit(drive::Millis(10000)) != 0) return false;
+    if (engine->wait_exit(client::Millis(10000)) != 0) return false;
   }
   return true;
 }

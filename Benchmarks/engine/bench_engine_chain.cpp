@@ -61,7 +61,7 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
   if (!direct) return std::fprintf(stderr, "in-process chain: %s\n", direct.error().c_str()), 1;
 
   drive::SessionConfig config;
-  config.engine_path = drive::default_engine_path();
+  config.engine_path = client::default_engine_path();
   config.rate = kRate;
   config.period = kFrames;
   for (const std::string& path : paths) config.plugins.push_back({path, ""});
@@ -78,7 +78,7 @@ int run_chain_benchmark(const std::string& title, const std::vector<std::string>
 
   // Periods `first` to `first + kBlockPeriods` through an engine: its period times into `period_ns`, the
   // driver's round trips into `round_trip_ns` when given. False when a period did not complete.
-  auto engine_turn = [&](drive::SharedBlock& block, int first, bool counted, std::vector<std::uint64_t>& period_ns,
+  auto engine_turn = [&](client::SharedBlock& block, int first, bool counted, std::vector<std::uint64_t>& period_ns,
                          std::vector<std::uint64_t>* round_trip_ns) {
     for (int p = first; p < first + kBlockPeriods; ++p) {
       const float* left = &signal.left[static_cast<std::size_t>(p) * kFrames];

@@ -9,7 +9,7 @@
 #include "bench_stats.h"
 #include "block_layout.h"
 #include "chain_session.h"
-#include "driver.h"
+#include "engine_client.h"
 #include "shim.h"
 #include "spawn_process.h"
 
@@ -23,7 +23,7 @@ constexpr int kPerRound = 1000;
 constexpr int kWarmup = 500;
 
 // One offer-to-completion per sample; the vector is reserved up front, so the loop allocates nothing.
-bool measure(drive::SharedBlock& block, int periods, std::vector<std::uint64_t>* samples) {
+bool measure(client::SharedBlock& block, int periods, std::vector<std::uint64_t>* samples) {
   for (int i = 0; i < periods; ++i) {
     std::uint64_t t0 = velt_now_ns();
     if (!block.run_period(kFrames)) return false;
@@ -35,7 +35,7 @@ bool measure(drive::SharedBlock& block, int periods, std::vector<std::uint64_t>*
 
 struct Partner {
   pid_t pid = -1;
-  drive::SharedBlock* block = nullptr;
+  client::SharedBlock* block = nullptr;
   ~Partner() {
     if (pid <= 0) return;
     std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(block->base() + block::kStateOffset)).store(9);
@@ -47,7 +47,7 @@ struct Partner {
 }  // namespace
 
 int main() {
-  auto floor_block = drive::SharedBlock::create();
+  auto floor_block = client::SharedBlock::create();
   if (!floor_block) return std::fprintf(stderr, "%s\n", floor_block.error().c_str()), 1;
   Partner partner{-1, &*floor_block};
   std::string partner_path = BENCH_HANDSHAKE_PARTNER;
@@ -57,7 +57,7 @@ int main() {
   partner.pid = *partner_pid;
 
   drive::SessionConfig config;
-  config.engine_path = drive::default_engine_path();
+  config.engine_path = client::default_engine_path();
   config.rate = 48000;
   config.period = kFrames;
   auto session = drive::ChainSession::open(config);

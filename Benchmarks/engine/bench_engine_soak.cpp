@@ -14,14 +14,14 @@
 
 #include "bench_stats.h"
 #include "block_layout.h"
-#include "driver.h"
+#include "engine_client.h"
 #include "shim.h"
 
 namespace {
 
 using namespace velt;
-using drive::Json;
-using drive::Millis;
+using client::Json;
+using client::Millis;
 
 constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kFrames = 64;
@@ -47,7 +47,7 @@ long resident_kib(pid_t pid) {
 }
 
 // Sends a command and waits for the event `answer`; false when it did not come.
-bool command(drive::EngineProcess& engine, const Json& cmd, const char* answer) {
+bool command(client::EngineProcess& engine, const Json& cmd, const char* answer) {
   return engine.send(cmd) && engine.wait_event(answer, Millis(30000)).has_value();
 }
 
@@ -67,7 +67,7 @@ bool commands_after(std::uint64_t i) { return i % kParamEvery == 0; }
 // Runs `count` periods; `between(i)` runs after period i (and sends commands where commands_after(i)
 // when `commanding`). False when a period did not complete.
 template <typename Between>
-bool run_periods(drive::SharedBlock& block, std::uint64_t count, bool commanding, Lateness& out, Between between) {
+bool run_periods(client::SharedBlock& block, std::uint64_t count, bool commanding, Lateness& out, Between between) {
   out.round_trip_ns.reserve(count);
   out.engine_ns.reserve(count);
   constexpr std::uint64_t kNever = ~std::uint64_t{0};
@@ -100,13 +100,13 @@ bool run_periods(drive::SharedBlock& block, std::uint64_t count, bool commanding
 }  // namespace
 
 int main() {
-  auto started = drive::EngineProcess::start(drive::default_engine_path());
+  auto started = client::EngineProcess::start(client::default_engine_path());
   if (!started) return std::fprintf(stderr, "engine: %s\n", started.error().c_str()), 1;
-  drive::EngineProcess& engine = *started;
+  client::EngineProcess& engine = *started;
   if (!engine.wait_event("ready")) return std::fprintf(stderr, "no ready event\n"), 1;
-  auto created = drive::SharedBlock::create();
+  auto created = client::SharedBlock::create();
   if (!created) return std::fprintf(stderr, "block: %s\n", created.error().c_str()), 1;
-  drive::SharedBlock& block = *created;
+  client::SharedBlock& block = *created;
   if (!command(engine, {{"cmd", "prepare"}, {"shm", block.name()}, {"rate", kRate}, {"maxBlock", kFrames},
                         {"periodFrames", kFrames}}, "prepared"))
     return std::fprintf(stderr, "not prepared\n"), 1;

@@ -8,7 +8,7 @@
 
 #include "bench_stats.h"
 #include "child_process.h"
-#include "driver.h"
+#include "engine_client.h"
 #include "shim.h"
 
 namespace {
@@ -22,14 +22,14 @@ constexpr int kRuns = 40;
 int main() {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  const std::string engine_path = drive::default_engine_path();
+  const std::string engine_path = client::default_engine_path();
   const std::string plugin = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/ZamCompX2.clap";
 
   std::vector<std::uint64_t> ready_ns, scan_ns, floor_ns;
   bool scan_failed = false;  // a failed scan worker is reported once and not run again
   for (int run = 0; run < kRuns + 1; ++run) {  // run 0 warms the file cache and is not counted
     std::uint64_t t0 = velt_now_ns();
-    auto engine = drive::EngineProcess::start(engine_path);
+    auto engine = client::EngineProcess::start(engine_path);
     if (!engine) return std::fprintf(stderr, "%s\n", engine.error().c_str()), 1;
     if (!engine->wait_event("ready")) return std::fprintf(stderr, "no ready event from %s\n", engine_path.c_str()), 1;
     std::uint64_t t1 = velt_now_ns();

@@ -13,7 +13,7 @@
 
 #include "adapter.h"
 #include "bench_stats.h"
-#include "driver.h"
+#include "engine_client.h"
 #include "shim.h"
 #include "spawn_process.h"
 
@@ -41,15 +41,15 @@ std::vector<fs::path> zam_bundles() {
 // One engine's "scan" of a home whose .vst3 folder is the zam VST3 folder, with CLAP_PATH the zam CLAP
 // folder: nanoseconds from the command to the result, and the number of plug-ins it listed.
 std::optional<std::pair<std::uint64_t, std::size_t>> timed_scan(const fs::path& home) {
-  auto engine = drive::EngineProcess::start(drive::default_engine_path(),
+  auto engine = client::EngineProcess::start(client::default_engine_path(),
                                             {"HOME=" + home.string(), "CLAP_PATH=" + (kZam / "clap").string()});
   if (!engine || !engine->wait_event("ready")) return std::nullopt;
   const std::uint64_t t0 = velt_now_ns();
   engine->send({{"cmd", "scan"}});
-  const auto result = engine->wait_event("scan-result", drive::Millis(600000));
+  const auto result = engine->wait_event("scan-result", client::Millis(600000));
   const std::uint64_t t1 = velt_now_ns();
   if (!result) return std::nullopt;
-  return std::make_pair(t1 - t0, result->value("plugins", drive::Json::array()).size());
+  return std::make_pair(t1 - t0, result->value("plugins", client::Json::array()).size());
 }
 
 // Loading and listing every bundle here, as a worker does: nanoseconds, and the plug-ins listed.

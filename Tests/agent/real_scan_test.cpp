@@ -1,7 +1,7 @@
 // find_plugins over what a real engine's scan reports for the zam plug-ins installed as CLAP and
 // VST3: each plug-in once with both formats, inserted as CLAP, and found by the kind words a person
 // uses, through the categories the plug-ins themselves declare.
-#include "driver.h"
+#include "engine_client.h"
 #include "kept_scan.h"
 #include "plugin_catalogue.h"
 #include "scratch_dir.h"
@@ -21,10 +21,10 @@ TEST(RealScan, TheZamPlugInsAreFoundOnceEachByTheirKindAndInsertedAsClap) {
   // machine's system folders are scanned.
   fs::create_symlink(kZam / "clap", home.path() / ".clap");
   fs::create_symlink(kZam / "vst3", home.path() / ".vst3");
-  auto engine = drive::EngineProcess::start(drive::default_engine_path(), {"HOME=" + home.path().string(), "CLAP_PATH="});
+  auto engine = client::EngineProcess::start(client::default_engine_path(), {"HOME=" + home.path().string(), "CLAP_PATH="});
   ASSERT_TRUE(engine && engine->wait_event("ready"));
   ASSERT_TRUE(engine->send({{"cmd", "scan"}}));
-  const auto result = engine->wait_event("scan-result", drive::Millis(300000));
+  const auto result = engine->wait_event("scan-result", client::Millis(300000));
   ASSERT_TRUE(result);
   std::vector<ScanEntry> scan;
   for (const ScanEntry& entry : scan_entries_from_json(result->value("plugins", Json::array())))

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver.h"
+#include "chain_session.h"
 #include "scratch_dir_test.h"
 
 namespace velt::drive::testing {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver.h"
+#include "chain_session.h"
 #include "run_program.h"
 #include "scratch_dir_test.h"
 #include "stereo_audio.h"

@@ -47,7 +47,7 @@ inline pid_t start_program(const std::vector<std::string>& args, const std::stri
 inline std::vector<std::string> shared_memory_of(pid_t pid) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
-    if (entry.path().filename().string().starts_with("velt-drive-" + std::to_string(pid) + "-"))
+    if (entry.path().filename().string().starts_with("velt-block-" + std::to_string(pid) + "-"))
       left.push_back(entry.path().string());
   return left;
 }

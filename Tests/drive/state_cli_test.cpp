@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "state_file.h"
-#include "driver.h"
+#include "chain_session.h"
 #include "run_program.h"
 #include "scratch_dir_test.h"
 #include "stereo_audio.h"

@@ -140,7 +140,7 @@ TEST_F(EditorCommands, APlugInBehindTheGenericControlsIsStillServedOnTheMainThre
 
 // Without a usable display the engine answers the error and goes on.
 TEST(EditorWithoutDisplay, OpenEditorCannotCreateAWindowAndTheEngineGoesOn) {
-  auto started = velt::drive::EngineProcess::start(velt::drive::default_engine_path(), {"DISPLAY=:4711"});
+  auto started = velt::client::EngineProcess::start(velt::client::default_engine_path(), {"DISPLAY=:4711"});
   ASSERT_TRUE(started) << started.error();
   auto& engine = *started;
   ASSERT_TRUE(engine.wait_event("ready"));

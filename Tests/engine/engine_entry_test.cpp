@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver.h"
+#include "engine_client.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 // end at once and exits 0) or closed, standard error discarded. The exit status; -1 when it did not
 // end within 20 seconds.
 int run_engine(const std::string& arguments, const std::string& channel = "3</dev/null") {
-  const std::string command = "timeout 20 '" + velt::drive::default_engine_path() + "' " + arguments + " " +
+  const std::string command = "timeout 20 '" + velt::client::default_engine_path() + "' " + arguments + " " +
                               channel + " 2>/dev/null";
   const int status = std::system(command.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;

@@ -11,7 +11,7 @@
 namespace velt::engine_test {
 
 void EngineTest::SetUp() {
-  auto started = EngineProcess::start(velt::drive::default_engine_path());
+  auto started = EngineProcess::start(velt::client::default_engine_path());
   ASSERT_TRUE(started.has_value()) << started.error();
   engine.emplace(std::move(*started));
   auto first = engine->next_event();

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "driver.h"
+#include "engine_client.h"
 
 namespace velt::engine_test {
 
 using Json = nlohmann::json;
-using velt::drive::EngineProcess;
-using velt::drive::Millis;
-using velt::drive::SharedBlock;
+using velt::client::EngineProcess;
+using velt::client::Millis;
+using velt::client::SharedBlock;
 
 // Starts the engine and reads its ready event; tests use `engine` and the helpers below.
 class EngineTest : public ::testing::Test {

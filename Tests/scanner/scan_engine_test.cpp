@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "adapter.h"
-#include "driver.h"
+#include "engine_client.h"
 #include "plist_fixture.h"
 #include "scanner/scan_record.h"
 #include "scratch_dir.h"
@@ -23,9 +23,9 @@ namespace velt {
 namespace {
 
 namespace fs = std::filesystem;
-using drive::EngineProcess;
-using drive::Json;
-using drive::Millis;
+using client::EngineProcess;
+using client::Json;
+using client::Millis;
 using testing::PlistFormat;
 using testing::ScratchDir;
 
@@ -61,7 +61,7 @@ class ScanHome {
 };
 
 std::optional<EngineProcess> started_engine(const std::vector<std::string>& environment,
-                                           const std::string& program = drive::default_engine_path()) {
+                                           const std::string& program = client::default_engine_path()) {
   auto engine = EngineProcess::start(program, environment);
   if (!engine || !engine->wait_event("ready")) return std::nullopt;
   return std::move(*engine);
@@ -214,7 +214,7 @@ TEST(Scan, AnEngineStartedByItsBareNameThroughPathStartsItsWorkers) {
   ScanHome home;
   home.link(home.clap(), "trio.clap", kTestPlugins / "trio.clap");
   const fs::path launcher = home.root() / "start-by-name";
-  std::ofstream(launcher) << "#!/bin/sh\nexport PATH=" << fs::path(drive::default_engine_path()).parent_path().string()
+  std::ofstream(launcher) << "#!/bin/sh\nexport PATH=" << fs::path(client::default_engine_path()).parent_path().string()
                           << ":$PATH\nexec velt-engine\n";
   fs::permissions(launcher, fs::perms::owner_all);
   auto engine = started_engine(home.environment("", 10), launcher.string());
@@ -252,7 +252,7 @@ std::vector<float> compressed_output(int periods, const ScanHome* scan_home, int
   constexpr std::uint32_t kFrames = 128;
   std::vector<float> output;
   auto engine = started_engine(scan_home ? scan_home->environment((kZam / "clap").string()) : std::vector<std::string>{});
-  auto block = drive::SharedBlock::create();
+  auto block = client::SharedBlock::create();
   if (!engine || !block) {
     ADD_FAILURE() << "no engine or block";
     return output;

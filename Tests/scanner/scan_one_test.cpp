@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "driver.h"
+#include "engine_client.h"
 #include "spawn_process.h"
 #include "read_to_end.h"
 #include "unique_fd.h"
@@ -36,7 +36,7 @@ WorkerRun run_worker(const std::string& bundle) {
   EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
   UniqueFd out_read(out[0]), out_write(out[1]), err_read(err[0]), err_write(err[1]);
   SpawnOptions options;
-  const std::string engine = drive::default_engine_path();
+  const std::string engine = client::default_engine_path();
   options.arguments = {engine, "--scan-one", bundle};
   options.descriptors = {{out_write.get(), STDOUT_FILENO}, {err_write.get(), STDERR_FILENO}};
   const auto pid = spawn_process(engine, options);

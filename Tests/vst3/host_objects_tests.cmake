@@ -24,7 +24,7 @@ gtest_discover_tests(vst3_zam_live_test)
 
 # The engine process with a chain mixing a zam VST3 and a zam CLAP plug-in.
 add_executable(vst3_engine_chain_test engine/mixed_format_chain_test.cpp)
-target_link_libraries(vst3_engine_chain_test PRIVATE velt_driver GTest::gtest_main)
+target_link_libraries(vst3_engine_chain_test PRIVATE velt_engine_client GTest::gtest_main)
 target_compile_definitions(vst3_engine_chain_test PRIVATE VELT_TRIXIE_ROOT="${VELT_TRIXIE_ROOT}")
 add_dependencies(vst3_engine_chain_test velt-engine)
 gtest_discover_tests(vst3_engine_chain_test DISCOVERY_TIMEOUT 30)

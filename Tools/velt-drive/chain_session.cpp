@@ -1,9 +1,7 @@
 #include "chain_session.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <thread>
 
 #include "bundle_listing.h"
 #include "interruption.h"
@@ -12,9 +10,6 @@
 namespace velt::drive {
 namespace {
 
-const Millis kStartTimeout(10000);
-const Millis kCommandTimeout(30000);  // loading a plug-in can take a while
-const std::string kNoInstance = "No plugin instance is loaded.";
 const std::string kNotStereo = "plugin is not 2-in/2-out";
 
 }  // namespace
@@ -28,14 +23,13 @@ PluginRef parse_plugin_ref(const std::string& text) {
 }
 
 std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig& config) {
-  auto engine = EngineProcess::start(config.engine_path);
-  if (!engine) return std::unexpected(engine.error());
-  ChainSession session(std::move(*engine), config.engine_path);
-  if (auto ready = session.answer("ready", "", kStartTimeout); !ready) return std::unexpected(ready.error());
+  auto started = client::EngineChain::start(config.engine_path, [] { return interruption() != 0; });
+  if (!started) return std::unexpected(started.error());
+  ChainSession session(std::move(*started));
   // Plug-ins named by their scanned name become PATH#UID through a scan of this engine.
   std::vector<PluginRef> plugins = config.plugins;
   if (std::ranges::any_of(plugins, names_a_scanned_plugin)) {
-    auto scanned = scan_installed(session.engine_);
+    auto scanned = scan_installed(session.engine());
     if (!scanned) return std::unexpected("scan: " + scanned.error());
     for (PluginRef& plugin : plugins) {
       if (!names_a_scanned_plugin(plugin)) continue;
@@ -45,10 +39,11 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
     }
   }
   if (config.prepare && !config.audio_optional) {
-    if (auto prepared = session.prepare(config); !prepared) return std::unexpected(prepared.error());
+    if (auto prepared = session.prepare(config.rate, config.period); !prepared)
+      return std::unexpected(prepared.error());
   }
   for (std::size_t i = 0; i < plugins.size(); ++i) {
-    if (auto added = session.add_slot(static_cast<int>(i) + 1, plugins[i]); !added)
+    if (auto added = session.add_named_slot(static_cast<int>(i) + 1, plugins[i]); !added)
       return std::unexpected(added.error());
   }
   if (config.prepare && config.audio_optional) {
@@ -58,7 +53,7 @@ std::expected<ChainSession, std::string> ChainSession::open(const SessionConfig&
 }
 
 std::expected<void, std::string> ChainSession::prepare_if_stereo(const SessionConfig& config) {
-  auto prepared = prepare(config);
+  auto prepared = prepare(config.rate, config.period);
   if (!prepared) return std::unexpected(prepared.error());
   const Json failures = prepared->value("failures", Json::array());
   if (failures.empty()) return {};
@@ -70,214 +65,17 @@ std::expected<void, std::string> ChainSession::prepare_if_stereo(const SessionCo
   return unprepare();
 }
 
-std::expected<void, std::string> ChainSession::unprepare() {
-  engine_.send({{"cmd", "unprepare"}});
-  if (auto unprepared = answer("unprepared", "unprepare", kCommandTimeout); !unprepared)
-    return std::unexpected("unprepare: " + unprepared.error());
-  block_.reset();
-  return {};
-}
-
-std::expected<Json, std::string> ChainSession::prepare(const SessionConfig& config) {
-  auto block = SharedBlock::create();
-  if (!block) return std::unexpected(block.error());
-  block_ = std::move(*block);
-  period_ = config.period;
-  engine_.send({{"cmd", "prepare"},
-                {"shm", block_->name()},
-                {"rate", config.rate},
-                {"maxBlock", config.period},
-                {"periodFrames", config.period},
-                {"generation", 1}});
-  auto prepared = answer("prepared", "prepare", kCommandTimeout);
-  if (!prepared) return std::unexpected("prepare: " + prepared.error());
-  return prepared;
-}
-
-std::expected<void, std::string> ChainSession::add_slot(int id, const PluginRef& plugin) {
-  engine_.send({{"cmd", "add-slot"}, {"id", id}, {"path", plugin.path}, {"uid", plugin.uid}, {"route", 0},
-                {"source", "velt-drive"}});
-  auto added = answer("slot-added", "add-slot", kCommandTimeout);
-  // A bundle of several plug-ins loads without an instance when no uid picks one.
-  const bool unpicked = plugin.uid.empty() && (added ? added->value("name", "").empty() : added.error() == kNoInstance);
-  if (unpicked) {
-    const std::string what = "plug-in " + std::to_string(id) + " (" + plugin.path + "): ";
-    auto entries = list_bundle(engine_path_, plugin.path);
+std::expected<void, std::string> ChainSession::add_named_slot(int id, const PluginRef& plugin) {
+  auto added = add_slot(id, plugin, 0, nullptr, "velt-drive");
+  if (added) return {};
+  const std::string what = "plug-in " + std::to_string(id) + " (" + plugin.path + "): ";
+  if (plugin.uid.empty() && added.error() == client::kNoPluginInstance) {
+    auto entries = list_bundle(engine_path(), plugin.path);
     if (!entries || entries->size() < 2)
       return std::unexpected(what + "the bundle holds several plug-ins; name one as PATH#UID (velt-drive scan lists them)");
     return std::unexpected(what + several_plugins_text(plugin.path, *entries));
   }
-  if (!added) return std::unexpected("plug-in " + std::to_string(id) + " (" + plugin.path + "): " + added.error());
-  slots_.push_back({id, added->value("name", ""), plugin, 0.0});
-  // A live slot's latency follows at once; render lines its output up by it.
-  for (bool reported = !block_; !reported;) {
-    auto event = engine_.next_event(kCommandTimeout);
-    if (!event) return std::unexpected("plug-in " + std::to_string(id) + ": the engine did not report its latency");
-    note_event(*event, nullptr);
-    reported = event->value("event", "") == "latency" && event->value("slot", 0) == id;
-  }
-  slots_.back().polled_latency_seconds = slots_.back().latency_seconds;
-  return {};
-}
-
-PluginIdentity SlotInfo::identity() const {
-  const std::string extension = std::filesystem::path(plugin.path).extension().string();
-  const std::string format = extension == ".clap" ? "clap" : extension == ".vst3" ? "vst3" : extension == ".component" ? "au" : extension;
-  return {format, plugin.uid, name};
-}
-
-namespace {
-
-std::int64_t frames_of(double seconds, std::uint32_t rate) { return std::llround(seconds * rate); }
-
-}  // namespace
-
-std::uint64_t ChainSession::latency_frames(std::uint32_t rate, std::size_t first) const {
-  std::int64_t frames = 0;
-  for (std::size_t i = first; i < slots_.size(); ++i) frames += frames_of(slots_[i].latency_seconds, rate);
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
-}
-
-std::expected<std::vector<ChainSession::LatencyStep>, std::string> ChainSession::poll_latency(std::uint32_t rate) {
-  if (auto polled = poll_latency_events(); !polled) return std::unexpected(polled.error());
-  std::vector<LatencyStep> steps;
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    SlotInfo& s = slots_[i];
-    const std::int64_t before = frames_of(s.polled_latency_seconds, rate), now = frames_of(s.latency_seconds, rate);
-    if (now != before) steps.push_back({i, now - before});
-    s.polled_latency_seconds = s.latency_seconds;
-  }
-  return steps;
-}
-
-std::expected<void, std::string> ChainSession::poll_latency_events() {
-  engine_.send({{"cmd", "poll-latency"}});
-  if (auto polled = answer("latency-polled", "poll-latency", kCommandTimeout); !polled)
-    return std::unexpected("poll-latency: " + polled.error());
-  return {};
-}
-
-std::expected<void, std::string> ChainSession::settle() {
-  if (slots_.empty()) return {};
-  std::fill_n(block_->input(0, 0), period_, 0.0f);
-  std::fill_n(block_->input(0, 1), period_, 0.0f);
-  if (!block_->run_period(period_)) return std::unexpected("the engine did not complete a period");
-  if (block_->status() & 2) return std::unexpected(process_failure(0, block_->status()));
-  if (auto polled = poll_latency_events(); !polled) return polled;
-  if (std::ranges::any_of(slots_, &SlotInfo::failed)) return std::unexpected(process_failure(0, 2));
-  // Rendering starts from the settled chain's latency.
-  for (auto& s : slots_) s.polled_latency_seconds = s.latency_seconds;
-  return {};
-}
-
-std::string ChainSession::process_failure(std::uint64_t period, std::uint32_t status) {
-  std::vector<int> failed;
-  for (const auto& s : slots_)
-    if (s.failed) failed.push_back(s.id);
-  for (int tries = 0; tries < 20 && failed.empty(); ++tries) {
-    failed = poll_events();
-    if (failed.empty()) std::this_thread::sleep_for(Millis(10));
-  }
-  if (failed.empty())
-    return "period " + std::to_string(period) + " failed in the engine (status " + std::to_string(status) + ")";
-  std::string text;
-  for (int id : failed) {
-    const SlotInfo* failed_slot = slot(id);
-    text += std::string(text.empty() ? "" : ", ") + "plug-in " + std::to_string(id) + " (" +
-            (failed_slot ? failed_slot->name : "?") + ")";
-  }
-  return text + " failed to process audio";
-}
-
-const SlotInfo* ChainSession::slot(int id) const {
-  for (const auto& s : slots_)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-
-std::expected<Json, std::string> ChainSession::answer(const std::string& name, const std::string& what,
-                                                      Millis timeout, const std::string& error_event) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (interruption()) return std::unexpected("interrupted");
-    auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
-    auto event = engine_.next_event(std::max(left, Millis(0)));
-    if (!event) break;
-    std::string kind = event->value("event", "");
-    if (kind == name) return *event;
-    const bool our_error = kind == error_event && (error_event != "error" || what.empty() || event->value("what", "") == what);
-    if (our_error) return std::unexpected(event->value("message", "unknown error"));
-    note_event(*event, nullptr);
-  }
-  if (auto status = engine_.wait_exit(Millis(100)))
-    return std::unexpected("the engine ended with status " + std::to_string(*status) + " before answering");
-  return std::unexpected("no \"" + name + "\" event from the engine within " + std::to_string(timeout.count()) + " ms");
-}
-
-void ChainSession::note_event(const Json& event, std::vector<int>* failed_slots) {
-  std::string kind = event.value("event", "");
-  int slot_id = event.value("slot", 0);
-  if (kind == "latency") {
-    for (auto& s : slots_)
-      if (s.id == slot_id) s.latency_seconds = event.value("seconds", 0.0);
-  } else if (kind == "slot-process-failed") {
-    for (auto& s : slots_)
-      if (s.id == slot_id) s.failed = true;
-    if (failed_slots) failed_slots->push_back(slot_id);
-  }
-}
-
-std::vector<int> ChainSession::poll_events() {
-  std::vector<int> failed;
-  while (auto event = engine_.next_event(Millis(0))) note_event(*event, &failed);
-  return failed;
-}
-
-std::expected<Json, std::string> ChainSession::list_params(int slot_id, const std::string& search) {
-  Json command = {{"cmd", "list-params"}, {"id", slot_id}, {"req", next_request_++}};
-  if (!search.empty()) command["search"] = search;
-  engine_.send(command);
-  return answer("params", "list-params", kCommandTimeout, "param-error");
-}
-
-std::expected<Json, std::string> ChainSession::set_param(int slot_id, const std::string& param, const std::string& text) {
-  engine_.send({{"cmd", "set-param"}, {"id", slot_id}, {"req", next_request_++}, {"param", param}, {"text", text}});
-  return answer("param-set", "set-param", kCommandTimeout, "param-error");
-}
-
-std::expected<Json, std::string> ChainSession::get_state(int slot_id) {
-  engine_.send({{"cmd", "get-state"}, {"id", slot_id}});
-  auto state = answer("state", "get-state", kCommandTimeout);
-  if (!state) return std::unexpected(state.error());
-  return state->value("chunks", Json::array());
-}
-
-std::expected<void, std::string> ChainSession::restore_state(int slot_id, const Json& chunks) {
-  engine_.send({{"cmd", "restore-state"}, {"id", slot_id}, {"state", chunks}});
-  auto restored = answer("state-restored", "restore-state", kCommandTimeout);
-  if (!restored) return std::unexpected(restored.error());
-  return {};
-}
-
-std::expected<Json, std::string> ChainSession::list_presets(int slot_id) {
-  engine_.send({{"cmd", "list-presets"}, {"id", slot_id}});
-  return answer("presets", "list-presets", kCommandTimeout);
-}
-
-std::expected<Json, std::string> ChainSession::load_preset(int slot_id, const std::string& preset_id) {
-  engine_.send({{"cmd", "load-preset"}, {"id", slot_id}, {"preset", preset_id}});
-  return answer("preset-loaded", "load-preset", kCommandTimeout);
-}
-
-std::expected<void, std::string> ChainSession::close() {
-  if (block_) {
-    if (auto unprepared = unprepare(); !unprepared) return unprepared;
-  }
-  engine_.close_channel();
-  auto status = engine_.wait_exit(Millis(10000));
-  if (!status) return std::unexpected("the engine did not exit after its channel closed");
-  if (*status != 0) return std::unexpected("the engine exited with status " + std::to_string(*status));
-  return {};
+  return std::unexpected(what + added.error());
 }
 
 }  // namespace velt::drive

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "chain_session.h"
-#include "driver.h"
 
 namespace velt::drive {
 

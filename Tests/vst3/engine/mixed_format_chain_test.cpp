@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "driver.h"
+#include "engine_client.h"
 
 namespace {
 
-using velt::drive::EngineProcess;
-using velt::drive::Json;
-using velt::drive::Millis;
-using velt::drive::SharedBlock;
+using velt::client::EngineProcess;
+using velt::client::Json;
+using velt::client::Millis;
+using velt::client::SharedBlock;
 
 const std::filesystem::path kPackages = VELT_TRIXIE_ROOT;
 
@@ -32,7 +32,7 @@ TEST(MixedFormatChain, AZamVst3AndAZamClapPluginProcessATestSignalInTheEngine) {
   const std::string clap = (kPackages / "usr/lib/clap/ZamCompX2.clap").string();
   ASSERT_TRUE(std::filesystem::exists(vst3) && std::filesystem::exists(clap));
 
-  auto started = EngineProcess::start(velt::drive::default_engine_path());
+  auto started = EngineProcess::start(velt::client::default_engine_path());
   ASSERT_TRUE(started.has_value()) << started.error();
   EngineProcess& engine = *started;
   ASSERT_TRUE(engine.wait_event("ready").has_value());

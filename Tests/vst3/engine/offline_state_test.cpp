@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "driver.h"
+#include "engine_client.h"
 
 namespace {
 
-using velt::drive::EngineProcess;
-using velt::drive::Json;
-using velt::drive::Millis;
-using velt::drive::SharedBlock;
+using velt::client::EngineProcess;
+using velt::client::Json;
+using velt::client::Millis;
+using velt::client::SharedBlock;
 
 const std::string kComp = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/vst3/ZamCompX2.vst3";
 
@@ -25,7 +25,7 @@ constexpr std::uint32_t kFrames = 256;
 constexpr int kPeriods = 40;
 
 EngineProcess started_engine() {
-  auto started = EngineProcess::start(velt::drive::default_engine_path());
+  auto started = EngineProcess::start(velt::client::default_engine_path());
   EXPECT_TRUE(started.has_value()) << (started ? "" : started.error());
   EXPECT_TRUE(started->wait_event("ready").has_value());
   return std::move(*started);

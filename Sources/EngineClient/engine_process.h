@@ -1,12 +1,10 @@
-// The driver: our stand-in for the Velt app. It starts velt-engine with a socket pair on descriptor 3,
-// creates and owns the shared audio block, sends commands, reads events and offers periods through
-// the handshake. Tests, benchmarks and the velt-drive tool all use it.
+// EngineProcess: velt-engine started as a child with a socket pair on descriptor 3, its commands and
+// its line-framed events. The Velt app and velt-drive both run the engine through it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -15,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace velt::drive {
+namespace velt::client {
 
 using Json = nlohmann::json;
 using Millis = std::chrono::milliseconds;
@@ -56,44 +54,4 @@ class EngineProcess {
   std::optional<int> exit_status_;  // set once the child has been reaped
 };
 
-// The shared audio block, created by the driver as the app would.
-class SharedBlock {
- public:
-  // Creates a fresh object under a unique name (shm_open O_CREAT|O_EXCL), sized and stamped with
-  // the magic and version. The object is unlinked when the SharedBlock goes away.
-  static std::expected<SharedBlock, std::string> create(std::uint32_t version = 5);
-  SharedBlock(SharedBlock&&) noexcept;
-  SharedBlock& operator=(SharedBlock&&) noexcept;
-  ~SharedBlock();
-
-  const std::string& name() const { return name_; }  // for "prepare"'s "shm"
-  std::uint8_t* base() const { return base_; }
-
-  float* input(std::uint32_t source, std::uint32_t channel) const;
-  const float* output(std::uint32_t channel) const;
-  std::uint64_t metric(std::uint32_t index) const;
-  std::uint32_t status() const;
-  std::uint64_t done_cycle() const;
-  std::uint64_t state() const;
-
-  // Offers one period: writes frames, mask and cycle, stores 2 and wakes the engine. The inputs
-  // must be written before.
-  void offer(std::uint64_t cycle, std::uint32_t frames, std::uint64_t source_mask);
-  // Waits until the engine stores 4; false on timeout.
-  bool wait_completed(Millis timeout = Millis(2000));
-  // offer + wait_completed; the cycle number counts up by itself.
-  bool run_period(std::uint32_t frames, std::uint64_t source_mask = 1, Millis timeout = Millis(2000));
-
- private:
-  SharedBlock() = default;
-  void release();  // unmaps and unlinks
-  std::uint64_t* state_word() const;
-  std::string name_;
-  std::uint8_t* base_ = nullptr;
-  std::uint64_t next_cycle_ = 1;
-};
-
-// Where the build put velt-engine (the app bundle in the build tree), for tests and tools.
-std::string default_engine_path();
-
-}  // namespace velt::drive
+}  // namespace velt::client

@@ -1,5 +1,5 @@
-// A small stand-in for velt-engine that the driver library's own tests start: it speaks JSON lines
-// on descriptor 3 and answers periods of a shared block, so the tests check the driver's side alone.
+// A small stand-in for velt-engine that the engine client library's own tests start: it speaks JSON lines
+// on descriptor 3 and answers periods of a shared block, so the tests check the library's side alone.
 //   ready event: {"event":"ready","argv0":...,"tag":$STUB_TAG,"fds":[open descriptors]}
 //   {"cmd":"echo","value":V}            -> {"event":"echo","value":V}
 //   {"cmd":"burst"}                      -> two events in one write, junk lines between them, then an

@@ -1,5 +1,5 @@
 // EngineProcess: the engine child, its socket pair on descriptor 3 and the line-framed event stream.
-#include "driver.h"
+#include "engine_process.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace velt::drive {
+namespace velt::client {
 namespace {
 
 constexpr int kChildChannelFd = 3;
@@ -162,4 +162,4 @@ std::optional<int> EngineProcess::wait_exit(Millis timeout) {
   return exit_status_;
 }
 
-}  // namespace velt::drive
+}  // namespace velt::client

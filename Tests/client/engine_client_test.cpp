@@ -1,19 +1,23 @@
-// The driver library on its own: the shared block it creates and the engine process it runs, here
-// against a small stand-in engine (stub_engine.cpp) so that faults point at the driver.
+// The engine client library on its own: the shared block it creates, the engine process it runs (here
+// against a small stand-in engine, stub_engine.cpp, so that faults point at the library) and where it
+// looks for the engine.
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "block_layout.h"
-#include "driver.h"
+#include "engine_client.h"
+#include "scratch_dir.h"
 
-namespace velt::drive {
+namespace velt::client {
 namespace {
 
-const std::string kStub = DRIVE_STUB_ENGINE;
+const std::string kStub = CLIENT_STUB_ENGINE;
 
 std::string shm_path(const std::string& name) { return "/dev/shm" + name; }
 
@@ -220,5 +224,20 @@ TEST(DriverPaths, DefaultEnginePathPointsIntoTheAppBundle) {
   EXPECT_TRUE(default_engine_path().ends_with("/Velt.app/Contents/MacOS/velt-engine"));
 }
 
+// A program in a bundle that was moved finds the engine beside itself; anything there that cannot be
+// run as the engine leaves the build's own.
+TEST(DriverPaths, TheEngineBesideTheProgramComesFirst) {
+  testing::ScratchDir dir("velt-engine-path");
+  const std::filesystem::path beside = dir.path() / "velt-engine";
+  EXPECT_EQ(engine_path_beside(dir.path().string(), "/built/velt-engine"), "/built/velt-engine");
+  std::filesystem::create_directory(beside);
+  EXPECT_EQ(engine_path_beside(dir.path().string(), "/built/velt-engine"), "/built/velt-engine");
+  std::filesystem::remove(beside);
+  { std::ofstream(beside) << "#!/bin/sh\n"; }
+  EXPECT_EQ(engine_path_beside(dir.path().string(), "/built/velt-engine"), "/built/velt-engine");
+  std::filesystem::permissions(beside, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  EXPECT_EQ(engine_path_beside(dir.path().string(), "/built/velt-engine"), beside.string());
+}
+
 }  // namespace
-}  // namespace velt::drive
+}  // namespace velt::client

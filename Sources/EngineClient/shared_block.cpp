@@ -1,5 +1,5 @@
 // SharedBlock: the shared audio block as the app creates it, and the app's side of the handshake.
-#include "driver.h"
+#include "shared_block.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,7 +13,7 @@
 #include "block_layout.h"
 #include "shim.h"
 
-namespace velt::drive {
+namespace velt::client {
 namespace {
 
 template <typename T>
@@ -23,7 +23,7 @@ std::atomic_ref<T> word_at(std::uint8_t* base, std::size_t offset) {
 
 std::string unique_object_name(unsigned attempt) {
   static std::atomic<unsigned> counter{0};
-  return "/velt-drive-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
+  return "/velt-block-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
          std::to_string(velt_now_ns() % 1000000007u) + "-" + std::to_string(attempt);
 }
 
@@ -116,21 +116,30 @@ void SharedBlock::offer(std::uint64_t cycle, std::uint32_t frames, std::uint64_t
   velt_wake_u64(state_word());
 }
 
-bool SharedBlock::wait_completed(Millis timeout) {
-  const std::uint64_t deadline =
-      velt_now_ns() + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count());
+bool SharedBlock::wait_completed(std::chrono::milliseconds timeout) {
+  return wait_completed_until(velt_now_ns() +
+                              static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count()));
+}
+
+bool SharedBlock::wait_completed_until(std::uint64_t deadline_ns) {
   for (;;) {
     std::uint64_t seen = state();
     if (seen == block::kStateCompleted) return true;
     std::uint64_t now = velt_now_ns();
-    if (now >= deadline) return false;
-    velt_wait_u64(state_word(), seen, deadline - now);
+    if (now >= deadline_ns) return false;
+    velt_wait_u64(state_word(), seen, deadline_ns - now);
   }
 }
 
-bool SharedBlock::run_period(std::uint32_t frames, std::uint64_t source_mask, Millis timeout) {
+bool SharedBlock::withdraw_offer() {
+  std::uint64_t offered = block::kStateOffered;
+  return word_at<std::uint64_t>(base_, block::kStateOffset)
+      .compare_exchange_strong(offered, kStateWithdrawn, std::memory_order_acq_rel);
+}
+
+bool SharedBlock::run_period(std::uint32_t frames, std::uint64_t source_mask, std::chrono::milliseconds timeout) {
   offer(next_cycle_++, frames, source_mask);
   return wait_completed(timeout);
 }
 
-}  // namespace velt::drive
+}  // namespace velt::client
