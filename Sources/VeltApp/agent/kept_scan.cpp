@@ -1,9 +1,9 @@
 #include "kept_scan.h"
 
+#include "atomic_file.h"
 #include "bounded_file.h"
 #include "scanner/plugin_folders.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,8 +66,6 @@ void add_folder(Fnv& hash, const fs::path& folder, int depth) {
   }
 }
 
-std::string system_error_text() { return std::strerror(errno); }
-
 }  // namespace
 
 std::vector<fs::path> plugin_folders() {
@@ -112,23 +110,8 @@ std::expected<std::optional<KeptScan>, std::string> load_kept_scan(const fs::pat
 std::expected<void, std::string> save_kept_scan(const fs::path& file, const KeptScan& scan) {
   const Json kept = {{"version", kFormatVersion}, {"fingerprint", scan.fingerprint}, {"plugins", scan_entries_to_json(scan.plugins)}};
   const std::string text = kept.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-  std::string temporary = file.native() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::unexpected("Velt cannot write its plug-in list beside " + file.string() + ": " + system_error_text() + ".");
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  const bool written = done == text.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const std::string reason = system_error_text();
-    ::unlink(temporary.c_str());
-    return std::unexpected("Velt cannot write its plug-in list " + file.string() + ": " + reason + ".");
-  }
+  if (auto written = write_file_atomically(file, text); !written)
+    return std::unexpected("Velt cannot write its plug-in list " + file.string() + ": " + written.error() + ".");
   return {};
 }
 
