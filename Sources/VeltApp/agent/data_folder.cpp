@@ -1,35 +1,18 @@
 #include "data_folder.h"
 
-#include <pwd.h>
+#include "xdg_folder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <system_error>
 
 namespace velt::agent {
-namespace {
-
-std::string_view environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::filesystem::path home_folder() {
-  if (const std::string_view home = environment("HOME"); !home.empty()) return std::string(home);
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return "/";
-}
-
-}  // namespace
 
 std::filesystem::path data_folder() {
-  const std::string_view xdg = environment("XDG_DATA_HOME");
-  const std::filesystem::path base = xdg.starts_with('/') ? std::filesystem::path(xdg) : home_folder() / ".local/share";
-  return base / "Velt";
+  return xdg_folder("XDG_DATA_HOME", ".local/share") / "Velt";
 }
 
 std::filesystem::path agent_socket_path(const std::filesystem::path& folder) { return folder / "agent.sock"; }
