@@ -133,6 +133,8 @@ Outcome<Plugin> AppModel::insertPlugin(const std::string& chainId, const PluginS
     Chain* chain = find_chain(state, chainId);
     if (!chain) return fail(no_chain(state, chainId));
     if (source.name.empty() || source.path.empty()) return fail("A plug-in to insert needs its name and where it is installed.");
+    if (source.format != "CLAP" && source.format != "VST3" && source.format != "AU")
+      return fail("A plug-in's format is CLAP, VST3 or AU, not " + quoted(source.format) + ".");
     const auto at = place(position, chain->plugins.size() + 1, *chain, "to insert at");
     if (!at) return fail(at.error());
     Plugin plugin = fresh_plugin(state, source, false, {}, savedState);
