@@ -98,16 +98,29 @@ std::expected<std::vector<EngineChain::LatencyStep>, std::string> EngineChain::p
 
 std::expected<void, std::string> EngineChain::poll_latency_events() {
   engine_.send({{"cmd", "poll-latency"}});
-  if (auto polled = answer("latency-polled", "poll-latency", kCommandTimeout); !polled)
-    return std::unexpected("poll-latency: " + polled.error());
+  auto polled = answer("latency-polled", "poll-latency", kCommandTimeout);
+  if (!polled) return std::unexpected("poll-latency: " + polled.error());
+  for (const Json& timing : polled->value("slots", Json::array()))
+    for (auto& s : slots_)
+      if (s.id == timing.value("slot", 0)) s.tail_frames = timing.value("tail", std::int64_t{0});
   return {};
 }
 
-std::expected<void, std::string> EngineChain::settle() {
+std::expected<std::optional<std::uint64_t>, std::string> EngineChain::declared_tail() {
+  if (auto polled = poll_latency_events(); !polled) return std::unexpected(polled.error());
+  std::uint64_t frames = 0;
+  for (const auto& s : slots_) {
+    if (s.tail_frames < 0) return std::optional<std::uint64_t>();
+    frames += static_cast<std::uint64_t>(s.tail_frames);
+  }
+  return frames;
+}
+
+std::expected<void, std::string> EngineChain::settle(Millis period_limit) {
   if (slots_.empty()) return {};
   std::fill_n(block_->input(0, 0), period_, 0.0f);
   std::fill_n(block_->input(0, 1), period_, 0.0f);
-  if (!block_->run_period(period_)) return std::unexpected("the engine did not complete a period");
+  if (!block_->run_period(period_, 1, period_limit)) return std::unexpected("the engine did not complete a period");
   if (block_->status() & 2) return std::unexpected(process_failure(0, block_->status()));
   if (auto polled = poll_latency_events(); !polled) return polled;
   if (std::ranges::any_of(slots_, &SlotInfo::failed)) return std::unexpected(process_failure(0, 2));

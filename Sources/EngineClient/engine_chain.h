@@ -39,6 +39,7 @@ struct SlotInfo {
   double latency_seconds = 0;  // as the engine last reported it, whoever read the event
   double polled_latency_seconds = 0;  // what poll_latency last answered from
   bool failed = false;  // the engine reported that it failed to process audio
+  std::int64_t tail_frames = 0;  // the tail it declared at the last poll-latency; -1 for one without end
   std::uint32_t route = 0;
   PluginIdentity identity() const;
 };
@@ -96,8 +97,11 @@ class EngineChain {
   };
   std::expected<std::vector<LatencyStep>, std::string> poll_latency(std::uint32_t rate);
   // Runs one period of silence and asks for what it changed (a latency that a setting or the first
-  // processing moved), so processing starts from the settled chain.
-  std::expected<void, std::string> settle();
+  // processing moved), so processing starts from the settled chain. The period may take `period_limit`.
+  std::expected<void, std::string> settle(Millis period_limit = Millis(2000));
+  // The tail the chain's plug-ins declare now, in frames: what the chain goes on giving once its input
+  // fell silent (each slot's tail, one after the other); nullopt for a tail without end.
+  std::expected<std::optional<std::uint64_t>, std::string> declared_tail();
 
   // Unprepares, closes the channel and checks that the engine ends with status 0.
   std::expected<void, std::string> close();

@@ -203,5 +203,31 @@ TEST_F(RenderTimeline, TheSummaryComesAsJson) {
   EXPECT_EQ(summary["chain"][0]["name"], "ZaMaximX2");
 }
 
+TEST_F(RenderTimeline, ADelaysEchoesFollowTheInputForTheTailItDeclares) {
+  // A hit 50 ms before the input ends, through a feedback echo: its echoes come every 250 ms with
+  // silence between them, which the level alone takes for the end of the tail.
+  const std::size_t hit = kRate - 2400;
+  write_impulses(1.0, {hit});
+  std::string report;
+  const StereoAudio out = render({"--plugin", kTestPlugins + "echo.clap"}, &report);
+  // The 5 s the echo declares follow the input.
+  EXPECT_GE(out.frames(), kRate + 5 * kRate) << report;
+  for (const int echo : {1, 2, 8, 16}) {
+    const std::size_t at = hit + static_cast<std::size_t>(echo) * kRate / 4;
+    ASSERT_LT(at, out.frames()) << report;
+    EXPECT_NEAR(out.left[at], 0.5 * std::pow(0.6, echo), 1e-6) << "echo " << echo;
+  }
+  EXPECT_NE(report.find("the plug-ins declare a tail of 5.00 s, then the output stayed below -90 dBFS"), std::string::npos)
+      << report;
+}
+
+TEST_F(RenderTimeline, HeavyChainsHaveTimeForLongPeriods) {
+  // Three plug-ins that each process at a tenth of real time: a period of 4096 frames takes 2.6 s.
+  write_impulses(0.05, {100});
+  const std::string slow = kTestPlugins + "slow_process.clap";
+  const StereoAudio out = render({"--plugin", slow, "--plugin", slow, "--plugin", slow, "--period", "4096", "--tail", "0"});
+  EXPECT_EQ(out.frames(), kRate / 20);
+}
+
 }  // namespace
 }  // namespace velt::drive

@@ -69,7 +69,7 @@ std::expected<void, std::string> set_up_chain(ChainSession& session, const Rende
     if (!set) return std::unexpected("--set " + std::to_string(setting.slot) + ":" + setting.param + ": " + set.error());
     report.step("set:", std::to_string(setting.slot) + ". " + set->value("name", "") + " = " + set->value("value", ""));
   }
-  return session.settle();
+  return session.settle(period_limit(request.stream.period, request.session.rate, session.slots().size()));
 }
 
 }  // namespace

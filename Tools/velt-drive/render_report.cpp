@@ -21,16 +21,23 @@ std::string dbfs_text(double dbfs) {
 
 const char* tail_end_word(TailEnd end) { return end == TailEnd::Quiet ? "quiet" : end == TailEnd::Cap ? "cap" : "fixed"; }
 
+// Why the render ended where it did.
 std::string tail_text(const TailReport& tail, std::uint32_t rate) {
   const double seconds = static_cast<double>(tail.frames) / rate;
   const std::string cut = "; the output was still at " + dbfs_text(tail.end_peak_dbfs) + " there: cut, not faded";
   const bool loud_end = tail.end_peak_dbfs >= kTailQuietDbfs;
+  const std::string declared = tail.declared_frames == kEndlessTail ? "the plug-ins declare a tail without end"
+                               : tail.declared_frames    ? "the plug-ins declare a tail of " +
+                                                            seconds_text(static_cast<double>(tail.declared_frames) / rate)
+                                                          : "";
   switch (tail.end) {
     case TailEnd::Quiet:
+      if (!declared.empty())
+        return seconds_text(seconds) + " after the input: " + declared + ", then the output stayed below -90 dBFS for 100 ms";
       return tail.frames == 0 ? "none: the output was quiet (below -90 dBFS) when the input ended"
                               : seconds_text(seconds) + " after the input, until the output stayed below -90 dBFS for 100 ms";
     case TailEnd::Cap:
-      return seconds_text(seconds) + " after the input: stopped at the 30 s cap" + cut;
+      return seconds_text(seconds) + " after the input: " + (declared.empty() ? "" : declared + "; ") + "stopped at the 30 s cap" + cut;
     case TailEnd::Fixed:
       return seconds_text(seconds) + " after the input (--tail)" + (loud_end ? cut : "");
   }
@@ -84,6 +91,7 @@ void RenderReport::summary(const ChainSession& session, const RenderRequest& req
                      {"compensated", request.stream.compensate_latency}, {"changes", changes}}},
         {"tail", {{"frames", result.tail.frames}, {"seconds", static_cast<double>(result.tail.frames) / rate},
                   {"mode", result.tail.fixed ? "fixed" : "auto"}, {"end", tail_end_word(result.tail.end)},
+                  {"declaredFrames", result.tail.declared_frames == kEndlessTail ? Json(-1) : Json(result.tail.declared_frames)},
                   {"endPeakDbfs", decibels(result.tail.end_peak_dbfs)}}},
         {"periods", {{"count", result.periods}, {"frames", request.stream.period}, {"lockBusy", result.lock_busy},
                      {"nonFinite", result.silenced_non_finite}, {"realtime", request.stream.realtime}}},

@@ -10,10 +10,17 @@
 
 namespace velt::drive {
 
+Millis period_limit(std::uint32_t frames, std::uint32_t rate, std::size_t plugins) {
+  constexpr double kSlowestShare = 50.0;
+  const double seconds = 2.0 + kSlowestShare * static_cast<double>(plugins) * frames / rate;
+  return Millis(static_cast<std::int64_t>(seconds * 1000.0));
+}
+
 std::expected<StreamResult, std::string> render_stream(ChainSession& session, AudioSource& source, OutputFile& output,
                                                        const StreamSettings& settings) {
   const std::uint32_t period = settings.period;
   const std::uint32_t rate = source.rate();
+  const Millis limit = period_limit(period, rate, session.slots().size());
   SharedBlock& block = session.block();
   StreamResult result;
   result.input_frames = source.frames();
@@ -35,6 +42,7 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
   const auto started = std::chrono::steady_clock::now();
   std::uint64_t read_frames = 0;
   bool input_ended = source.frames() == 0;
+  bool tail_declared = false;
 
   while (!gate.done()) {
     if (interruption()) return std::unexpected(interrupted_text() + "; no output was kept");
@@ -55,11 +63,12 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
     if (settings.realtime)
       std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                   period_length * static_cast<double>(result.periods)));
-    if (!block.run_period(period)) {
+    if (!block.run_period(period, 1, limit)) {
       if (auto status = session.engine().wait_exit(Millis(0)))
         return std::unexpected("the engine ended with status " + std::to_string(*status) + " during period " +
                                std::to_string(result.periods));
-      return std::unexpected("the engine did not complete period " + std::to_string(result.periods) + " within 2 s");
+      return std::unexpected("the engine did not complete period " + std::to_string(result.periods) + " within " +
+                             std::to_string(limit.count()) + " ms");
     }
     ++result.periods;
     const std::uint32_t status = block.status();
@@ -82,6 +91,13 @@ std::expected<StreamResult, std::string> render_stream(ChainSession& session, Au
     }
     if (!session.poll_events().empty() || std::ranges::any_of(session.slots(), &SlotInfo::failed))
       return std::unexpected(session.process_failure(result.periods, status));
+    if (input_ended && !tail_declared && !settings.tail_seconds) {
+      // The tail the plug-ins declare with the settings the input ended on; it follows the input's end.
+      auto declared = session.declared_tail();
+      if (!declared) return std::unexpected(declared.error());
+      gate.declare_tail(declared->value_or(kEndlessTail));
+      tail_declared = true;
+    }
     for (const auto& span : alignment.align(period)) {
       for (std::uint64_t insert = span.silence; insert > 0 && !gate.done();) {
         const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(insert, period));

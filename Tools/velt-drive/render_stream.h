@@ -44,6 +44,10 @@ struct StreamResult {
   double seconds_taken = 0;
 };
 
+// The longest one period of `frames` may take through `plugins` plug-ins: 2 s, and for each plug-in
+// fifty times the period's length (a heavy plug-in may run far slower than real time offline).
+Millis period_limit(std::uint32_t frames, std::uint32_t rate, std::size_t plugins);
+
 // Fails with the reason when the engine or a plug-in fails, a file cannot be read or written, or a
 // signal interrupts (the result is then incomplete and must not be kept).
 std::expected<StreamResult, std::string> render_stream(ChainSession& session, AudioSource& source, OutputFile& output,

@@ -37,8 +37,9 @@ std::expected<void, std::string> TailGate::flush_held() {
 
 std::expected<void, std::string> TailGate::take(const float* left, const float* right, std::size_t frames) {
   std::size_t i = 0;
-  // The input's own length, and a fixed tail, pass unchanged up to their end.
-  const std::uint64_t straight_to = fixed_ ? limit_ : input_frames_;
+  // The input's own length, a fixed tail and the declared tail pass unchanged up to their end.
+  const std::uint64_t straight_to =
+      fixed_ ? limit_ : std::min(limit_, input_frames_ + std::min(declared_, limit_ - input_frames_));
   if (position_ < straight_to) {
     i = static_cast<std::size_t>(std::min<std::uint64_t>(frames, straight_to - position_));
     if (auto written = write(left, right, i); !written) return written;
@@ -82,6 +83,7 @@ TailReport TailGate::report() const {
   TailReport report;
   report.frames = written_ - std::min(written_, input_frames_);
   report.fixed = fixed_;
+  report.declared_frames = declared_;
   report.end = fixed_ ? TailEnd::Fixed : reached_quiet_ ? TailEnd::Quiet : TailEnd::Cap;
   const float peak = written_ ? *std::max_element(recent_peaks_.begin(), recent_peaks_.end()) : 0.0f;
   report.end_peak_dbfs = db_from_gain(peak);

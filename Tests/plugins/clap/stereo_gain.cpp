@@ -1,6 +1,7 @@
 // A stereo gain: one parameter "Gain" (id 0, linear 0 to 2, default 1) applied to both channels.
 // Saves and restores the gain as its state. Built with SLOW_MAIN_THREAD, saving its state and reading
-// its parameter's value take two seconds each: a host waits on it.
+// its parameter's value take two seconds each: a host waits on it. Built with SLOW_PROCESS, processing
+// takes ten times the length of the audio, as a heavy plug-in's may offline.
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -21,7 +22,15 @@ class StereoGain final : public Plugin {
  public:
   using Plugin::Plugin;
 
+  bool activate(double rate, std::uint32_t, std::uint32_t) override {
+    rate_ = rate;
+    return true;
+  }
+
   clap_process_status process(const clap_process& process) override {
+#ifdef SLOW_PROCESS
+    std::this_thread::sleep_for(std::chrono::duration<double>(10.0 * process.frames_count / rate_));
+#endif
     applyEvents(process.in_events);
     const float gain = static_cast<float>(gain_);
     for (std::uint32_t c = 0; c < 2; ++c) {
@@ -43,6 +52,7 @@ class StereoGain final : public Plugin {
   }
 
   double gain_ = 1.0;
+  double rate_ = 48000;
 };
 
 constexpr clap_plugin_params kParams = {
