@@ -194,12 +194,13 @@ CheckStep check_editor(ChainSession& session) {
   const std::string size = std::to_string(opened->value("width", 0)) + " x " + std::to_string(opened->value("height", 0));
   CheckStep result = step("editor", Result::Held, "no editor of its own: the generic controls");
   if (!opened->value("generic", false)) {
-    result = step("editor", Result::Failed, "its editor (" + size + ") stayed one flat colour for 5 s");
+    result = step("editor", Result::Failed, "the engine reported its editor open (" + size + "), but no window of it showed for 5 s");
     for (const auto until = std::chrono::steady_clock::now() + kDrawTime; std::chrono::steady_clock::now() < until;) {
       session.engine().next_event(Millis(100));  // the engine draws meanwhile
       const auto window = window_titled(x11, session.engine().pid(), title);
       const auto geometry = window ? x11.geometry(*window) : std::nullopt;
       if (!geometry || geometry->height <= kHeaderHeight) continue;
+      result = step("editor", Result::Failed, "its editor (" + size + ") stayed one flat colour for 5 s");
       if (x11.distinct_colours(*window, 0, kHeaderHeight, geometry->width, geometry->height - kHeaderHeight) > 1) {
         result = step("editor", Result::Held, "its own editor draws, " + size);
         break;
