@@ -98,6 +98,28 @@ std::uint32_t SharedBlock::status() const {
   return word_at<std::uint32_t>(base_, block::kStatusOffset).load(std::memory_order_relaxed);
 }
 
+std::optional<int> SharedBlock::working_slot(EngineThread thread) const {
+  if (thread == EngineThread::kOther) return std::nullopt;
+  const std::size_t offset = thread == EngineThread::kAudio ? block::kAudioWorkingSlotOffset : block::kMainWorkingSlotOffset;
+  const std::uint64_t word = word_at<std::uint64_t>(base_, offset).load(std::memory_order_acquire);
+  if (word == 0) return std::nullopt;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(word - 1));
+}
+
+std::optional<EngineFault> SharedBlock::fault() const {
+  const std::uint32_t word = word_at<std::uint32_t>(base_, block::kFaultOffset).load(std::memory_order_acquire);
+  if (word == 0) return std::nullopt;
+  EngineFault fault;
+  fault.signal = static_cast<int>(word & 0xFF);
+  switch (word >> 8 & 0xFF) {
+    case block::kFaultOnAudioThread: fault.thread = EngineThread::kAudio; break;
+    case block::kFaultOnMainThread: fault.thread = EngineThread::kMain; break;
+    default: fault.thread = EngineThread::kOther; break;
+  }
+  fault.slot = working_slot(fault.thread);
+  return fault;
+}
+
 std::uint64_t SharedBlock::done_cycle() const {
   return word_at<std::uint64_t>(base_, block::kDoneCycleOffset).load(std::memory_order_acquire);
 }

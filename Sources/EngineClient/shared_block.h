@@ -4,9 +4,21 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 namespace velt::client {
+
+// The engine's threads that call into plug-ins.
+enum class EngineThread { kAudio, kMain, kOther };
+
+// A fault the engine died of, as its fault handler recorded it in the block: the signal, the thread
+// it happened on and the slot that thread was calling into (none: it was in no plug-in).
+struct EngineFault {
+  int signal = 0;
+  EngineThread thread = EngineThread::kOther;
+  std::optional<int> slot;
+};
 
 // The shared audio block, created by the app (or velt-drive).
 class SharedBlock {
@@ -31,6 +43,12 @@ class SharedBlock {
   std::uint32_t status() const;
   std::uint64_t done_cycle() const;
   std::uint64_t state() const;
+  // The slot `thread` (audio or main) is calling into now, or was when the engine died; none when it
+  // is in no plug-in. The words stay readable after the engine is gone.
+  std::optional<int> working_slot(EngineThread thread) const;
+  // The fault the engine died of, with the slot the faulting thread was in; none when the engine did
+  // not die of a fault since it was prepared on this block (killed from outside, or still running).
+  std::optional<EngineFault> fault() const;
 
   // Offers one period: writes frames, mask and cycle, stores 2 and wakes the engine. The inputs
   // must be written before. Real-time: atomic stores and the wake.

@@ -13,10 +13,17 @@ inline constexpr std::uint32_t kVersion = 5;
 
 inline constexpr std::size_t kMagicOffset = 0;
 inline constexpr std::size_t kVersionOffset = 4;
+// Which slot each engine thread is calling into, in words of the header's reserved space that only the
+// engine writes (the app reads them after the engine died): the slot's id + 1 (as u32), 0 for none.
+inline constexpr std::size_t kAudioWorkingSlotOffset = 8;  // u64, the audio thread's
+inline constexpr std::size_t kMainWorkingSlotOffset = 16;  // u64, the main thread's
 inline constexpr std::size_t kStateOffset = 24;
 inline constexpr std::size_t kCycleOffset = 32;
 inline constexpr std::size_t kDoneCycleOffset = 40;
 inline constexpr std::size_t kFramesOffset = 48;
+// u32 the engine's fault handler writes as the engine dies of a fault: the signal number in bits 0 to
+// 7, the thread that faulted in bits 8 to 15 (a FaultThread). 0 while no fault happened.
+inline constexpr std::size_t kFaultOffset = 52;
 inline constexpr std::size_t kSourceMaskOffset = 56;
 inline constexpr std::size_t kStatusOffset = 64;
 inline constexpr std::size_t kMetricsOffset = 72;
@@ -34,6 +41,13 @@ inline constexpr std::size_t kSourceBytes = kChannels * kChannelBytes;  // 32768
 inline constexpr std::uint64_t kStateOffered = 2;    // app wrote a period
 inline constexpr std::uint64_t kStateClaimed = 3;    // engine took it
 inline constexpr std::uint64_t kStateCompleted = 4;  // output ready
+
+// The thread a fault happened on.
+enum FaultThread : std::uint32_t {
+  kFaultOnAudioThread = 1,
+  kFaultOnMainThread = 2,
+  kFaultOnOtherThread = 3,
+};
 
 // Status flags of a completed period.
 inline constexpr std::uint32_t kStatusLockBusy = 1;

@@ -10,6 +10,7 @@
 #include "platform/realtime_thread.h"
 #include "platform/thread_role.h"
 #include "host/shared_block.h"
+#include "host/working_slot.h"
 #include "shim.h"
 
 namespace velt::engine {
@@ -108,6 +109,7 @@ void run_chain(AudioState& audio, std::uint32_t route, Channels& in, Channels& o
       status |= blk::kStatusBadFramesOrSlotFailed;
       continue;
     }
+    working_slot::enter_RT(audio.block, slot->id);
     if (slot->adapter->live_process(in, out, n, nullptr, 0)) {
       std::swap(in, out);
       if (silence_non_finite(in, n)) {
@@ -120,6 +122,7 @@ void run_chain(AudioState& audio, std::uint32_t route, Channels& in, Channels& o
       slot->failed.store(true, std::memory_order_relaxed);
       status |= blk::kStatusBadFramesOrSlotFailed;
     }
+    working_slot::leave_RT(audio.block);
   }
 }
 
@@ -206,6 +209,7 @@ void run_pass(AudioState& audio) {
 void run_audio_thread(AudioState& audio) {
   const mosk::thread_role::AudioScope audio_role;
   platform::name_current_thread("velt-engine-audio");
+  working_slot::mark_audio_thread();
   const double period_seconds = static_cast<double>(audio.period_frames) / static_cast<double>(audio.rate);
   const int policy_result = platform::request_realtime_scheduling();
   velt_metric_set(metrics(audio.block), blk::kMetricRealtimeResult, static_cast<std::uint64_t>(policy_result));

@@ -1,5 +1,6 @@
 #include "host/command_dispatch.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "host/prepare_commands.h"
 #include "host/scan_command.h"
 #include "host/slot_commands.h"
+#include "host/working_slot.h"
 
 namespace velt::engine {
 
@@ -56,7 +58,11 @@ void handle_line(Host& host, std::string_view line) {
 
   const std::string name = read_string(command, "cmd");
   for (const auto& [known, handler] : kCommands) {
-    if (known == name) return handler(host, command);
+    if (known != name) continue;
+    // A command on one slot (add-slot's loading included) works in that slot throughout.
+    std::optional<working_slot::MainScope> working;
+    if (const Json* id = member(command, "id"); id && id->is_number_integer()) working.emplace(read_id(command, "id"));
+    return handler(host, command);
   }
   host.channel.sendError("protocol", -1, "unknown cmd: " + wire_text(name));
 }

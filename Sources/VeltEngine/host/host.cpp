@@ -11,6 +11,7 @@
 #include "host/prepare_commands.h"
 #include "host/scan_command.h"
 #include "host/slots.h"
+#include "host/working_slot.h"
 #include "platform/thread_role.h"
 
 namespace velt::engine {
@@ -36,6 +37,8 @@ void Host::start() {
   // A write to a channel the app has already closed must not kill the engine: the write fails, the
   // event is dropped, and the next read sees the end of the channel and ends the engine in order.
   std::signal(SIGPIPE, SIG_IGN);
+  // A plug-in that faults takes the engine down; the app learns from the block which one it was.
+  working_slot::install_fault_recorder();
 
   control_watch = platform::watch_fd(channel.fd(), platform::kIoRead | platform::kIoError,
                                      [this](unsigned) { onControlReadable(); });

@@ -5,6 +5,7 @@
 #include "block_layout.h"
 #include "shim.h"
 #include "host/slots.h"
+#include "host/working_slot.h"
 
 namespace velt::engine {
 
@@ -37,6 +38,7 @@ void unprepare(Host& host) {
   host.activity.reset();
   for (auto& slot : host.slots) {
     if (!slot->live) continue;
+    const working_slot::MainScope working(slot->id);
     slot->adapter->live_stop();
     slot->live = false;
   }
@@ -44,6 +46,7 @@ void unprepare(Host& host) {
   audio.scratch_a.release();
   audio.scratch_b.release();
   audio.mix.release();
+  working_slot::detach();
   audio.block = nullptr;
   host.shared_block.reset();
 }
@@ -73,6 +76,7 @@ void cmdPrepare(Host& host, const Json& command) {
   if (!mapped) return fail_prepare(host, mapped.error());
   host.shared_block = std::move(*mapped);
   audio.block = host.shared_block->base();
+  working_slot::attach(audio.block);
 
   allocate_buffers(audio);
 

@@ -13,6 +13,7 @@
 #include "text.h"
 #include "host/state_commands.h"
 #include "host/slots.h"
+#include "host/working_slot.h"
 
 namespace velt::engine {
 
@@ -153,6 +154,7 @@ void cmdPollLatency(Host& host, const Json&) {
   Json timing = Json::array();
   for (const auto& slot : host.slots) {
     if (!slot || !slot->live) continue;
+    const working_slot::MainScope working(slot->id);
     const double tail = slot->adapter->live_tail();
     timing.push_back({{"slot", slot->id},
                       {"latency", frames_at(slot->adapter->live_latency(), host.audio.rate)},

@@ -5,6 +5,7 @@
 
 #include "host/editor_commands.h"
 #include "host/json_fields.h"
+#include "host/working_slot.h"
 
 namespace velt::engine {
 
@@ -28,6 +29,7 @@ void rebuildRTChain(Host& host) {
 }
 
 bool prepareSlot(Host& host, Slot& slot, std::string& error_text) {
+  const working_slot::MainScope working(slot.id);
   mosk::LiveStartResult started = slot.adapter->live_prepare(host.audio.rate, host.audio.max_block);
   if (!started.ok) {
     error_text = started.error.message;
@@ -49,17 +51,20 @@ bool prepareSlot(Host& host, Slot& slot, std::string& error_text) {
 
 void reportLatency(Host& host, Slot& slot) {
   if (!slot.live) return;
+  const working_slot::MainScope working(slot.id);
   double seconds = slot.adapter->live_latency();
   if (std::isnan(seconds) || std::isinf(seconds) || seconds < 0) seconds = 0;  // -0.0 passes unchanged
   host.channel.sendEvent({{"event", "latency"}, {"slot", slot.id}, {"seconds", seconds}});
 }
 
 void serveSlotRequests(Host& host, Slot& slot) {
+  const working_slot::MainScope working(slot.id);
   slot.adapter->main_tick();
   if (slot.adapter->live_latency_changed()) reportLatency(host, slot);
 }
 
 void release_slot(Host& host, std::unique_ptr<Slot> slot) {
+  const working_slot::MainScope working(slot->id);
   if (slot->window) endEditor(*slot);
   if (slot->live) {
     slot->adapter->live_stop();
