@@ -32,6 +32,7 @@ struct Case {
 
 const Case kCases[] = {
     {"velt.test.crash.process", Trigger::kProcess, SIGSEGV, EngineThread::kAudio},
+    {"velt.test.crash.stack", Trigger::kProcess, SIGSEGV, EngineThread::kAudio},
     {"velt.test.crash.param-text", Trigger::kParamText, SIGABRT, EngineThread::kMain},
     {"velt.test.crash.state", Trigger::kRestoreState, SIGFPE, EngineThread::kMain},
     {"velt.test.crash.init", Trigger::kLoad, SIGILL, EngineThread::kMain},

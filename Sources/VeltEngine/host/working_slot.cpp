@@ -19,6 +19,19 @@ thread_local blk::FaultThread this_thread = blk::kFaultOnOtherThread;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// The stacks the fault handler runs on, one for each thread that calls into plug-ins, so that a
+// plug-in that overflowed its thread's stack is still recorded.
+constexpr std::size_t kHandlerStackBytes = 64 * 1024;
+alignas(16) char main_handler_stack[kHandlerStackBytes];
+alignas(16) char audio_handler_stack[kHandlerStackBytes];
+
+void use_handler_stack(char* stack) {
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = kHandlerStackBytes;
+  sigaltstack(&alternate, nullptr);
+}
+
 std::atomic_ref<std::uint64_t> word(std::uint8_t* block, std::size_t offset) {
   return std::atomic_ref(*reinterpret_cast<std::uint64_t*>(block + offset));
 }
@@ -40,6 +53,7 @@ void record_fault(int signal) {
 
 void install_fault_recorder() {
   this_thread = blk::kFaultOnMainThread;
+  use_handler_stack(main_handler_stack);
   struct sigaction action {};
   action.sa_handler = record_fault;
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
@@ -56,7 +70,10 @@ void attach(std::uint8_t* block) {
 
 void detach() { attached_block.store(nullptr, std::memory_order_release); }
 
-void mark_audio_thread() { this_thread = blk::kFaultOnAudioThread; }
+void mark_audio_thread() {
+  this_thread = blk::kFaultOnAudioThread;
+  use_handler_stack(audio_handler_stack);
+}
 
 void enter_RT(std::uint8_t* block, std::int32_t id) {
   word(block, blk::kAudioWorkingSlotOffset).store(slot_word(id), std::memory_order_release);

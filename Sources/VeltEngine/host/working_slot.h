@@ -19,7 +19,8 @@ void attach(std::uint8_t* block);
 // Main thread: before the block is unmapped.
 void detach();
 
-// The audio thread marks itself once, so the fault handler can tell it from the main thread.
+// The audio thread marks itself once as it starts, so the fault handler can tell it from the main
+// thread (and gives the handler a stack of its own there).
 void mark_audio_thread();
 
 // Real-time: the audio thread is about to call into slot `id` (and has left it, with leave_RT).

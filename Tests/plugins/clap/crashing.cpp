@@ -1,6 +1,7 @@
 // Pass-through plug-ins that take their host down with a fault, each at one place, one module with one
 // plug-in per place (chosen by uid). Each has one parameter "Crash" (id 0, 0 to 1, default 0):
 //   velt.test.crash.process     Crash set to 1 arms it; the next process call writes to a bad address (SIGSEGV).
+//   velt.test.crash.stack       the same, but the next process call overflows its thread's stack (SIGSEGV).
 //   velt.test.crash.param-text  writing Crash's value 1 as text, as a host does on the main thread after
 //                               setting it, aborts (SIGABRT).
 //   velt.test.crash.state       loading a state raises SIGFPE.
@@ -15,13 +16,22 @@ namespace {
 
 using namespace testclap;
 
-enum class Site { kProcess, kParamText, kState, kInit };
+enum class Site { kProcess, kStack, kParamText, kState, kInit };
 
 // Writes to an address no process maps: a real fault, not a signal the plug-in sends itself.
 [[noreturn]] void fault_on_bad_address() {
   volatile std::uintptr_t address = 16;
   *reinterpret_cast<volatile int*>(address) = 1;
   std::abort();
+}
+
+// Recurses until the stack runs out (far before the bound); the frame's buffer is used after the call
+// so that no call is a jump.
+int overflow_stack(int depth) {
+  if (depth > (1 << 30)) return 0;
+  volatile char frame[4096];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return overflow_stack(depth + 1) + frame[0];
 }
 
 template <Site kSite>
@@ -36,6 +46,7 @@ class Crashing final : public PassThrough {
 
   clap_process_status process(const clap_process& process) override {
     take(process.in_events);
+    if (armed_ && kSite == Site::kStack) crash_ = overflow_stack(0);
     if (armed_) fault_on_bad_address();
     return PassThrough::process(process);
   }
@@ -53,7 +64,7 @@ class Crashing final : public PassThrough {
     for_each_param_value(events, [this](clap_id id, double value) {
       if (id != 0) return;
       crash_ = value;
-      if (kSite == Site::kProcess && value >= 0.5) armed_ = true;
+      if ((kSite == Site::kProcess || kSite == Site::kStack) && value >= 0.5) armed_ = true;
     });
   }
 
@@ -97,6 +108,7 @@ class Crashing final : public PassThrough {
 
 constexpr const char* kFeatures[] = {"audio-effect", nullptr};
 constexpr clap_plugin_descriptor kProcessCrash = descriptor("velt.test.crash.process", "Crash In Process", kFeatures);
+constexpr clap_plugin_descriptor kStackCrash = descriptor("velt.test.crash.stack", "Crash By Stack Overflow", kFeatures);
 constexpr clap_plugin_descriptor kParamTextCrash = descriptor("velt.test.crash.param-text", "Crash In Parameter Text", kFeatures);
 constexpr clap_plugin_descriptor kStateCrash = descriptor("velt.test.crash.state", "Crash In State", kFeatures);
 constexpr clap_plugin_descriptor kInitCrash = descriptor("velt.test.crash.init", "Crash In Init", kFeatures);
@@ -104,6 +116,7 @@ constexpr clap_plugin_descriptor kInitCrash = descriptor("velt.test.crash.init",
 }  // namespace
 
 VELT_TEST_CLAP_ENTRY({&kProcessCrash, make<Crashing<Site::kProcess>>},
+                     {&kStackCrash, make<Crashing<Site::kStack>>},
                      {&kParamTextCrash, make<Crashing<Site::kParamText>>},
                      {&kStateCrash, make<Crashing<Site::kState>>},
                      {&kInitCrash, make<Crashing<Site::kInit>>});
