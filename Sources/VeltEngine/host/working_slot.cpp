@@ -25,7 +25,11 @@ constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) char main_handler_stack[kHandlerStackBytes];
 alignas(16) char audio_handler_stack[kHandlerStackBytes];
 
+// A thread that has an alternate stack already (a sanitizer runtime gives every thread one, and frees
+// it as the thread ends) keeps it.
 void use_handler_stack(char* stack) {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
   stack_t alternate{};
   alternate.ss_sp = stack;
   alternate.ss_size = kHandlerStackBytes;
