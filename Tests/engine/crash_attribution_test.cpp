@@ -105,6 +105,23 @@ TEST_F(CrashAttribution, TheBlockNamesTheSlotAndThreadThatFaulted) {
   }
 }
 
+// A plug-in that hangs in process: the app, which kills the engine for it, still reads which slot the
+// audio thread was in, but no fault.
+TEST_F(CrashAttribution, AHungPluginIsNamedAsTheAudioThreadsWorkingSlot) {
+  SharedBlock block = prepareBlock();
+  addSlot(kFirst, test_plugin("stereo_gain.clap"));
+  ASSERT_FALSE(named(exchange(add_slot(kCrashing, test_plugin("crashing.clap"), "velt.test.hang.process")), "slot-added").empty());
+  addSlot(kLast, test_plugin("stereo_gain.clap"));
+  ASSERT_EQ(named(exchange(set_crash(kCrashing)), "param-set").size(), 1u);
+  EXPECT_FALSE(block.run_period(64, 1, Millis(500)));
+  EXPECT_EQ(block.working_slot(EngineThread::kAudio), kCrashing);
+  EXPECT_EQ(block.working_slot(EngineThread::kMain), std::nullopt);
+  ASSERT_EQ(::kill(engine->pid(), SIGKILL), 0);
+  EXPECT_EQ(engine->wait_exit(Millis(5000)), 128 + SIGKILL);
+  EXPECT_FALSE(block.fault().has_value());
+  EXPECT_EQ(block.working_slot(EngineThread::kAudio), kCrashing);
+}
+
 TEST_F(CrashAttribution, AnEngineKilledFromOutsideWhileIdleNamesNoSlot) {
   SharedBlock block = prepareBlock();
   addSlot(kFirst, test_plugin("stereo_gain.clap"));

@@ -2,10 +2,13 @@
 // plug-in per place (chosen by uid). Each has one parameter "Crash" (id 0, 0 to 1, default 0):
 //   velt.test.crash.process     Crash set to 1 arms it; the next process call writes to a bad address (SIGSEGV).
 //   velt.test.crash.stack       the same, but the next process call overflows its thread's stack (SIGSEGV).
+//   velt.test.hang.process      the same, but the next process call never returns (no fault: a hang).
 //   velt.test.crash.param-text  writing Crash's value 1 as text, as a host does on the main thread after
 //                               setting it, aborts (SIGABRT).
 //   velt.test.crash.state       loading a state raises SIGFPE.
 //   velt.test.crash.init        init executes an illegal instruction (SIGILL).
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +19,7 @@ namespace {
 
 using namespace testclap;
 
-enum class Site { kProcess, kStack, kParamText, kState, kInit };
+enum class Site { kProcess, kStack, kHang, kParamText, kState, kInit };
 
 // Writes to an address no process maps: a real fault, not a signal the plug-in sends itself.
 [[noreturn]] void fault_on_bad_address() {
@@ -47,6 +50,7 @@ class Crashing final : public PassThrough {
   clap_process_status process(const clap_process& process) override {
     take(process.in_events);
     if (armed_ && kSite == Site::kStack) crash_ = overflow_stack(0);
+    while (armed_ && kSite == Site::kHang) pause();
     if (armed_) fault_on_bad_address();
     return PassThrough::process(process);
   }
@@ -64,7 +68,7 @@ class Crashing final : public PassThrough {
     for_each_param_value(events, [this](clap_id id, double value) {
       if (id != 0) return;
       crash_ = value;
-      if ((kSite == Site::kProcess || kSite == Site::kStack) && value >= 0.5) armed_ = true;
+      if ((kSite == Site::kProcess || kSite == Site::kStack || kSite == Site::kHang) && value >= 0.5) armed_ = true;
     });
   }
 
@@ -109,6 +113,7 @@ class Crashing final : public PassThrough {
 constexpr const char* kFeatures[] = {"audio-effect", nullptr};
 constexpr clap_plugin_descriptor kProcessCrash = descriptor("velt.test.crash.process", "Crash In Process", kFeatures);
 constexpr clap_plugin_descriptor kStackCrash = descriptor("velt.test.crash.stack", "Crash By Stack Overflow", kFeatures);
+constexpr clap_plugin_descriptor kHang = descriptor("velt.test.hang.process", "Hang In Process", kFeatures);
 constexpr clap_plugin_descriptor kParamTextCrash = descriptor("velt.test.crash.param-text", "Crash In Parameter Text", kFeatures);
 constexpr clap_plugin_descriptor kStateCrash = descriptor("velt.test.crash.state", "Crash In State", kFeatures);
 constexpr clap_plugin_descriptor kInitCrash = descriptor("velt.test.crash.init", "Crash In Init", kFeatures);
@@ -117,6 +122,7 @@ constexpr clap_plugin_descriptor kInitCrash = descriptor("velt.test.crash.init",
 
 VELT_TEST_CLAP_ENTRY({&kProcessCrash, make<Crashing<Site::kProcess>>},
                      {&kStackCrash, make<Crashing<Site::kStack>>},
+                     {&kHang, make<Crashing<Site::kHang>>},
                      {&kParamTextCrash, make<Crashing<Site::kParamText>>},
                      {&kStateCrash, make<Crashing<Site::kState>>},
                      {&kInitCrash, make<Crashing<Site::kInit>>});
