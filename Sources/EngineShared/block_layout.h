@@ -75,5 +75,8 @@ constexpr std::size_t output_offset(std::uint32_t channel) { return kOutputOffse
 static_assert(input_offset(kSources, 0) == kOutputOffset);
 static_assert(output_offset(kChannels) == kSize);
 static_assert(kMetricsOffset + 8 * kMetricCount == kInputsOffset);
+// The engine's crash words fill the header's reserved space and nothing else.
+static_assert(kVersionOffset + 4 == kAudioWorkingSlotOffset && kMainWorkingSlotOffset + 8 == kStateOffset);
+static_assert(kFramesOffset + 4 == kFaultOffset && kFaultOffset + 4 == kSourceMaskOffset);
 
 }  // namespace velt::block
