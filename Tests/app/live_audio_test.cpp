@@ -1,0 +1,149 @@
+// Velt live: a private JACK server on the dummy driver, a test player whose sound Velt takes, and a
+// test recorder on Velt's outputs. What Velt plays through the engine is what velt-drive renders
+// offline from the same signal through the same chain and settings.
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "live_fixture.h"
+#include "scratch_dir.h"
+
+namespace velt::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const std::string kVelt = VELT_PROGRAM;
+const std::string kDrive = VELT_DRIVE_PROGRAM;
+const std::string kPlayer = VELT_TEST_PLAYER;
+const std::string kRecorder = VELT_TEST_RECORDER;
+const std::string kZam = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/";
+constexpr std::uint32_t kPeriod = 512;
+
+// The demo's chain: compressor, multiband compressor and maximizer, set to act on the clip.
+struct ChainPluginSpec {
+  std::string file;
+  std::vector<std::pair<std::string, std::string>> settings;
+};
+const std::vector<ChainPluginSpec> kDemoChain = {
+    {"ZamCompX2.clap", {{"Threshold", "-24"}, {"Ratio", "6"}}},
+    {"ZaMultiCompX2.clap", {}},
+    {"ZaMaximX2.clap", {{"Threshold", "-6"}, {"Output Ceiling", "-1"}}},
+};
+
+class LiveAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    fs::create_directories(data_ / "Velt");
+  }
+
+  // The chain file with one chain taking `app` through the demo's plug-ins to every output.
+  void write_demo_chain(const std::string& app) {
+    Json plugins = Json::array();
+    for (const auto& p : kDemoChain) {
+      Json settings = Json::object();
+      for (const auto& [param, text] : p.settings) settings[param] = text;
+      plugins.push_back({{"path", kZam + p.file}, {"settings", settings}});
+    }
+    std::ofstream(chains_)
+        << Json{{"chains", {{{"input", app}, {"output", "All Outputs"}, {"plugins", plugins}}}}}.dump();
+  }
+
+  // velt-drive render of `in` through the demo's chain at the live period, as 32-bit float.
+  int render_reference(const fs::path& in, const fs::path& out) {
+    std::vector<std::string> args = {kDrive, "render", "--in", in.string(), "--out", out.string(), "--bits", "float",
+                                     "--period", std::to_string(kPeriod)};
+    for (std::size_t i = 0; i < kDemoChain.size(); ++i) {
+      args.insert(args.end(), {"--plugin", kZam + kDemoChain[i].file});
+      for (const auto& [param, text] : kDemoChain[i].settings)
+        args.insert(args.end(), {"--set", std::to_string(i + 1) + ":" + param + "=" + text});
+    }
+    Program render(scratch_.path(), "render", args, {});
+    const int status = render.wait(120s);
+    if (status != 0) ADD_FAILURE() << render.errors();
+    return status;
+  }
+
+  std::vector<std::string> velt_environment(const JackServer& server) const {
+    return {server.environment(), "XDG_DATA_HOME=" + data_.string()};
+  }
+
+  velt::testing::ScratchDir scratch_{"velt-live"};
+  fs::path data_ = scratch_.path() / "data";
+  fs::path chains_ = scratch_.path() / "live-chains.json";
+};
+
+// The first frame where either channel reaches `level`.
+std::size_t onset(const Sound& sound, float level) {
+  for (std::size_t f = 0; f < sound.frames(); ++f)
+    if (std::fabs(sound.left[f]) >= level || std::fabs(sound.right[f]) >= level) return f;
+  return sound.frames();
+}
+
+TEST_F(LiveAudio, TheRecordingThroughTheDemoChainMatchesTheOfflineRender) {
+  const fs::path signal = scratch_.path() / "signal.wav", reference = scratch_.path() / "reference.wav",
+                 recording = scratch_.path() / "recording.wav";
+  {
+    Program generate(scratch_.path(), "generate",
+                     {kDrive, "render", "--seconds", "3", "--out", signal.string(), "--bits", "float"}, {});
+    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
+  }
+  ASSERT_EQ(render_reference(signal, reference), 0);
+
+  JackServer server(scratch_.path(), kPeriod);
+  ASSERT_TRUE(server.running());
+  write_demo_chain("player");
+  Program player(scratch_.path(), "player", {kPlayer, "player", signal.string(), "system:playback_1", "system:playback_2"},
+                 {server.environment()});
+  ASSERT_TRUE(player.wait_output("ready"));
+  Program velt(scratch_.path(), "velt", {kVelt, "--chains", chains_.string()}, velt_environment(server));
+  ASSERT_TRUE(velt.wait_errors("state: Processing", 60s)) << velt.errors();
+  Program recorder(scratch_.path(), "recorder",
+                   {kRecorder, "recorder", recording.string(), "5", "Velt:Output L", "Velt:Output R"},
+                   {server.environment()});
+  ASSERT_TRUE(recorder.wait_output("ready"));
+  player.signal(SIGUSR1);
+  EXPECT_EQ(recorder.wait(30s), 0);
+  velt.signal(SIGTERM);
+  EXPECT_EQ(velt.wait(), 0) << velt.errors();
+
+  const Sound expected = read_sound(reference), got = read_sound(recording), dry = read_sound(signal);
+  ASSERT_GT(expected.frames(), 48000u);
+  // The chain acts on the clip, so the dry sound would not pass for the processed one.
+  float change = 0;
+  for (std::size_t f = 0; f < std::min(expected.frames(), dry.frames()); ++f) change = std::max(change, std::fabs(expected.left[f] - dry.left[f]));
+  EXPECT_GT(change, 0.05f);
+  ASSERT_GT(got.frames(), expected.frames());
+  // The recording is late by where the player started and the chain's latency; both begin with the
+  // clip's first audible sample.
+  const std::size_t expected_onset = onset(expected, 1e-3f), got_onset = onset(got, 1e-3f);
+  ASSERT_LT(expected_onset, expected.frames());
+  ASSERT_LT(got_onset, got.frames()) << velt.errors();
+  ASSERT_GE(got_onset, expected_onset);
+  const std::size_t offset = got_onset - expected_onset;
+  const std::size_t compared = std::min(expected.frames(), got.frames() - offset);
+  std::size_t differing = 0, first_difference = compared;
+  float largest = 0;
+  for (std::size_t f = 0; f < compared; ++f) {
+    const float d = std::max(std::fabs(expected.left[f] - got.left[f + offset]), std::fabs(expected.right[f] - got.right[f + offset]));
+    largest = std::max(largest, d);
+    if (d > 1e-6f) {
+      if (!differing) first_difference = f;
+      ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << "of " << compared << " frames; the first at " << first_difference << ", largest "
+                           << largest << "\n" << velt.errors();
+  EXPECT_EQ(velt.errors().find("missed"), std::string::npos) << velt.errors();
+}
+
+}  // namespace
+}  // namespace velt::app::testing
