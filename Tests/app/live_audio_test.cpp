@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -143,6 +144,87 @@ TEST_F(LiveAudio, TheRecordingThroughTheDemoChainMatchesTheOfflineRender) {
   EXPECT_EQ(differing, 0u) << "of " << compared << " frames; the first at " << first_difference << ", largest "
                            << largest << "\n" << velt.errors();
   EXPECT_EQ(velt.errors().find("missed"), std::string::npos) << velt.errors();
+}
+
+using Ports = std::vector<std::string>;
+const Ports kPlayback = {"system:playback_1"};
+
+// Velt takes the player from the playback ports and puts it back when it quits; killed with SIGKILL,
+// it leaves the player taken and the record of it, which the next start puts back.
+TEST_F(LiveAudio, MovedConnectionsComeBackOnQuitAndAfterAKill) {
+  const fs::path signal = scratch_.path() / "signal.wav";
+  {
+    Program generate(scratch_.path(), "generate", {kDrive, "render", "--seconds", "1", "--out", signal.string()}, {});
+    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
+  }
+  JackServer server(scratch_.path(), kPeriod);
+  ASSERT_TRUE(server.running());
+  write_demo_chain("player");
+  Program player(scratch_.path(), "player", {kPlayer, "player", signal.string(), "system:playback_1", "system:playback_2"},
+                 {server.environment()});
+  ASSERT_TRUE(player.wait_output("ready"));
+  ASSERT_EQ(connections_of(server, "player:out_1"), kPlayback);
+  const fs::path record = data_ / "Velt" / "moved-connections.json";
+  for (int ending : {SIGTERM, SIGKILL}) {
+    Program velt(scratch_.path(), "velt-" + std::to_string(ending), {kVelt, "--chains", chains_.string()},
+                 velt_environment(server));
+    ASSERT_TRUE(velt.wait_errors("state: Processing", 60s)) << velt.errors();
+    EXPECT_EQ(connections_of(server, "player:out_1"), (Ports{"Velt:player L"}));
+    EXPECT_EQ(connections_of(server, "system:playback_2"), (Ports{"Velt:Output R"}));
+    EXPECT_TRUE(fs::exists(record));
+    velt.signal(ending);
+    velt.wait();
+    if (ending == SIGTERM) {
+      EXPECT_EQ(connections_of(server, "player:out_1"), kPlayback) << velt.errors();
+      EXPECT_FALSE(fs::exists(record));
+    } else {
+      EXPECT_TRUE(connections_of(server, "player:out_1").empty());
+      Program next(scratch_.path(), "velt-next", {kVelt}, velt_environment(server));
+      ASSERT_TRUE(next.wait_errors("connected to the JACK server", 60s)) << next.errors();
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (connections_of(server, "player:out_1") != kPlayback && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+      EXPECT_EQ(connections_of(server, "player:out_1"), kPlayback) << next.errors();
+      EXPECT_FALSE(fs::exists(record));
+      next.signal(SIGTERM);
+      EXPECT_EQ(next.wait(), 0);
+    }
+  }
+}
+
+// A new buffer size prepares the engine again; a server that goes away and comes back is found again
+// and the player taken again, while Velt keeps running.
+TEST_F(LiveAudio, ABufferSizeChangeAndAServerRestartBringProcessingBack) {
+  const fs::path signal = scratch_.path() / "signal.wav";
+  {
+    Program generate(scratch_.path(), "generate", {kDrive, "render", "--seconds", "1", "--out", signal.string()}, {});
+    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
+  }
+  JackServer server(scratch_.path(), kPeriod);
+  ASSERT_TRUE(server.running());
+  write_demo_chain("All Apps");
+  Program velt(scratch_.path(), "velt", {kVelt, "--chains", chains_.string()}, velt_environment(server));
+  ASSERT_TRUE(velt.wait_errors("state: Processing", 60s)) << velt.errors();
+  {
+    Program resize(scratch_.path(), "bufsize", {"/usr/bin/jack_bufsize", "256"}, {server.environment()});
+    EXPECT_EQ(resize.wait(), 0);
+  }
+  ASSERT_TRUE(velt.wait_errors("the buffer size is now 256 frames", 20s)) << velt.errors();
+  ASSERT_TRUE(velt.wait_errors("engine prepared for 256 frames", 20s)) << velt.errors();
+
+  server.stop(SIGKILL);
+  ASSERT_TRUE(velt.wait_errors("the JACK server went away", 20s)) << velt.errors();
+  ASSERT_TRUE(server.start());
+  Program player(scratch_.path(), "player", {kPlayer, "player", signal.string(), "system:playback_1", "system:playback_2"},
+                 {server.environment()});
+  ASSERT_TRUE(player.wait_output("ready"));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (connections_of(server, "player:out_1") != Ports{"Velt:All Apps L"} && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(connections_of(server, "player:out_1"), (Ports{"Velt:All Apps L"})) << velt.errors();
+  velt.signal(SIGTERM);
+  EXPECT_EQ(velt.wait(), 0) << velt.errors();
+  EXPECT_EQ(connections_of(server, "player:out_1"), kPlayback) << velt.errors();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -107,6 +108,22 @@ void JackServer::stop(int signal) {
     wait_for_exit(pid_);
   }
   pid_ = -1;
+}
+
+std::vector<std::string> connections_of(const JackServer& server, const std::string& port) {
+  std::vector<std::string> found;
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open("velt-test-look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                           &status, server.name().c_str());
+  if (!client) return found;
+  if (jack_port_t* handle = jack_port_by_name(client, port.c_str())) {
+    const char** connected = jack_port_get_all_connections(client, handle);
+    for (const char** p = connected; p && *p; ++p) found.emplace_back(*p);
+    if (connected) jack_free(connected);
+  }
+  jack_client_close(client);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 Program::Program(const std::filesystem::path& scratch, const std::string& name, const std::vector<std::string>& arguments,

@@ -37,6 +37,9 @@ class JackServer {
   pid_t pid_ = -1;
 };
 
+// The ports `port` is connected to now, sorted, asked of `server` by a client of its own.
+std::vector<std::string> connections_of(const JackServer& server, const std::string& port);
+
 // A program running with its standard output and error in NAME.out and NAME.err of the scratch folder.
 class Program {
  public:

@@ -104,6 +104,7 @@ void LiveApp::follow_buffer_size() {
     return;
   }
   period_.attach(engine_->block(), frames, rate);
+  diagnose("engine prepared for " + std::to_string(frames) + " frames");
 }
 
 void LiveApp::keep_engine() {
