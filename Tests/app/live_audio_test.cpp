@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -225,6 +227,75 @@ TEST_F(LiveAudio, ABufferSizeChangeAndAServerRestartBringProcessingBack) {
   velt.signal(SIGTERM);
   EXPECT_EQ(velt.wait(), 0) << velt.errors();
   EXPECT_EQ(connections_of(server, "player:out_1"), kPlayback) << velt.errors();
+}
+
+// The child processes of `pid`.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; list >> child;) children.push_back(child);
+  return children;
+}
+
+// Milliseconds since midnight of a diagnostics line's time stamp ("2026-12-17 01:40:02.345 ...").
+long stamp_ms(const std::string& line) {
+  return std::stol(line.substr(11, 2)) * 3600000 + std::stol(line.substr(14, 2)) * 60000 +
+         std::stol(line.substr(17, 2)) * 1000 + std::stol(line.substr(20, 3));
+}
+
+// The engine killed with SIGKILL mid-stream: no period of the recording falls silent while the player
+// plays, and a new engine plays the chain within a second.
+TEST_F(LiveAudio, AKilledEngineLeavesNoSilenceAndIsBackWithinASecond) {
+  const fs::path signal = scratch_.path() / "signal.wav", recording = scratch_.path() / "recording.wav";
+  {
+    Program generate(scratch_.path(), "generate",
+                     {kDrive, "render", "--seconds", "3", "--out", signal.string(), "--bits", "float"}, {});
+    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
+  }
+  JackServer server(scratch_.path(), kPeriod);
+  ASSERT_TRUE(server.running());
+  write_demo_chain("player");
+  Program player(scratch_.path(), "player", {kPlayer, "player", signal.string(), "system:playback_1", "system:playback_2"},
+                 {server.environment()});
+  ASSERT_TRUE(player.wait_output("ready"));
+  Program velt(scratch_.path(), "velt", {kVelt, "--chains", chains_.string()}, velt_environment(server));
+  ASSERT_TRUE(velt.wait_errors("state: Processing", 60s)) << velt.errors();
+  Program recorder(scratch_.path(), "recorder",
+                   {kRecorder, "recorder", recording.string(), "4", "Velt:Output L", "Velt:Output R"},
+                   {server.environment()});
+  ASSERT_TRUE(recorder.wait_output("ready"));
+  player.signal(SIGUSR1);
+  std::this_thread::sleep_for(1s);
+  const std::vector<pid_t> engines = children_of(velt.pid());
+  ASSERT_EQ(engines.size(), 1u);
+  ::kill(engines[0], SIGKILL);
+  EXPECT_EQ(recorder.wait(30s), 0);
+  velt.signal(SIGTERM);
+  EXPECT_EQ(velt.wait(), 0) << velt.errors();
+
+  // The new engine's first line after the old one's end, within a second.
+  std::istringstream lines(velt.errors());
+  long ended = -1, running = -1;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("the engine was ended by signal 9") != std::string::npos) ended = stamp_ms(line);
+    if (ended >= 0 && running < 0 && line.find("engine running with 3 plug-in(s)") != std::string::npos) running = stamp_ms(line);
+  }
+  ASSERT_GE(ended, 0) << velt.errors();
+  ASSERT_GE(running, 0) << velt.errors();
+  EXPECT_LT(running - ended, 1000) << velt.errors();
+  std::printf("the chain played again %ld ms after the engine was killed\n", running - ended);
+
+  // Every period from the clip's first to its last sound holds sound.
+  const Sound got = read_sound(recording);
+  const std::size_t start = onset(got, 1e-3f);
+  ASSERT_LT(start, got.frames());
+  const std::size_t clip = 3 * 48000 - 2 * kPeriod;
+  ASSERT_GT(got.frames(), start + clip);
+  for (std::size_t block = start; block + kPeriod <= start + clip; block += kPeriod) {
+    float level = 0;
+    for (std::size_t f = block; f < block + kPeriod; ++f) level = std::max({level, std::fabs(got.left[f]), std::fabs(got.right[f])});
+    EXPECT_GT(level, 0.0f) << "silent period at frame " << block << "\n" << velt.errors();
+  }
 }
 
 }  // namespace

@@ -110,9 +110,10 @@ void LiveApp::follow_buffer_size() {
 void LiveApp::keep_engine() {
   if (engine_ && !engine_->alive()) stop_engine("the engine " + engine_->ending());
   if (engine_ || !chains_have_plugins() || Clock::now() < next_engine_start_) return;
-  next_engine_start_ = Clock::now() + kEngineRetry;
+  // An engine that ended is replaced at once; one that could not start is tried again later.
   auto started = LiveEngine::start(chains_, jack_->rate(), jack_->buffer_size(), ++generation_);
   if (!started) {
+    next_engine_start_ = Clock::now() + kEngineRetry;
     diagnose("the engine could not start: " + started.error() + "; trying again in 2 s");
     problem_ = "the engine could not start";
     return;
