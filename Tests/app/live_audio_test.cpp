@@ -298,5 +298,26 @@ TEST_F(LiveAudio, AKilledEngineLeavesNoSilenceAndIsBackWithinASecond) {
   }
 }
 
+// A plug-in that hangs in its process call: the periods play dry, and after a second of them the engine
+// is ended by its pid and a new one started.
+TEST_F(LiveAudio, AnEngineThatHangsIsEndedAfterASecondAndTheSoundGoesOn) {
+  JackServer server(scratch_.path(), kPeriod);
+  ASSERT_TRUE(server.running());
+  std::ofstream(chains_) << Json{{"chains",
+                                  {{{"input", "All Apps"},
+                                    {"plugins",
+                                     {{{"path", std::string(VELT_TEST_PLUGIN_DIR) + "/crashing.clap"},
+                                       {"uid", "velt.test.hang.process"},
+                                       {"settings", {{"Crash", "1"}}}}}}}}}}
+                                .dump();
+  Program velt(scratch_.path(), "velt", {kVelt, "--chains", chains_.string()}, velt_environment(server));
+  ASSERT_TRUE(velt.wait_errors("engine running with 1 plug-in(s)", 60s)) << velt.errors();
+  ASSERT_TRUE(velt.wait_errors("the engine left every period unanswered for a second: ending it", 20s)) << velt.errors();
+  ASSERT_TRUE(velt.wait_errors("the engine was ended by signal 9", 20s)) << velt.errors();
+  EXPECT_NE(velt.errors().find("state: Using Original Audio"), std::string::npos) << velt.errors();
+  velt.signal(SIGTERM);
+  EXPECT_EQ(velt.wait(), 0) << velt.errors();
+}
+
 }  // namespace
 }  // namespace velt::app::testing

@@ -14,6 +14,7 @@ namespace {
 constexpr auto kConnectInterval = std::chrono::seconds(2);
 constexpr auto kEngineRetry = std::chrono::seconds(2);  // an engine that cannot start is tried again after this
 constexpr int kTickMs = 50;
+constexpr auto kHangLimit = std::chrono::seconds(1);  // periods unanswered this long: the engine hangs
 
 }  // namespace
 
@@ -138,6 +139,7 @@ void LiveApp::report_state() {
   const bool ran = now.periods != last_counts_.periods;
   const bool dry = now.dry != last_counts_.dry, processed = now.processed != last_counts_.processed;
   const bool missed = now.missed != last_counts_.missed;
+  watch_for_hang(now);
   if (missed)
     diagnose(std::to_string(now.missed - last_counts_.missed) + " period(s) missed the engine's deadline (" +
              std::to_string(now.missed) + " in all)");
@@ -149,6 +151,20 @@ void LiveApp::report_state() {
   if (missed) return say_state("Using Original Audio", "the engine did not answer in time");
   if (dry && !processed) return say_state("Using Original Audio", "the engine is getting ready");
   if (processed) say_state("Processing", "");
+}
+
+void LiveApp::watch_for_hang(const PeriodCounts& now) {
+  const std::uint64_t answered = now.periods - now.missed, answered_before = last_counts_.periods - last_counts_.missed;
+  // Progress, no periods at all (a server that stalled) or no engine to wait for reset the clock.
+  if (!engine_ || !period_.attached() || answered != answered_before || now.periods == last_counts_.periods) {
+    last_answer_ = Clock::now();
+    return;
+  }
+  if (Clock::now() - last_answer_ < kHangLimit) return;
+  diagnose("the engine left every period unanswered for a second: ending it (pid " +
+           std::to_string(engine_->chain().engine().pid()) + ")");
+  ::kill(engine_->chain().engine().pid(), SIGKILL);
+  last_answer_ = Clock::now();
 }
 
 void LiveApp::say_state(const std::string& state, const std::string& problem) {
@@ -166,7 +182,13 @@ void LiveApp::shut_down() {
     jack_.reset();
   }
   if (engine_) {
-    if (auto closed = engine_->chain().close(); !closed) diagnose("the engine did not end cleanly: " + closed.error());
+    // The end of its channel ends the engine; one that hangs in a plug-in is not waited for long.
+    client::EngineProcess& process = engine_->chain().engine();
+    process.close_channel();
+    if (!process.wait_exit(std::chrono::seconds(2))) {
+      diagnose("the engine did not end within 2 s of its channel closing: ending it");
+      ::kill(process.pid(), SIGKILL);
+    }
     engine_.reset();
   }
 }

@@ -33,6 +33,8 @@ class LiveApp {
   void stop_engine(const std::string& why);
   void follow_buffer_size();
   void report_state();
+  // Ends an engine that left the periods unanswered for a second (it is replaced like one that died).
+  void watch_for_hang(const PeriodCounts& now);
   void say_state(const std::string& state, const std::string& problem);
   bool chains_have_plugins() const;
   void shut_down();
@@ -49,6 +51,7 @@ class LiveApp {
   std::string problem_;  // why nothing is processed, in words
   std::string said_;     // the state line said last
   PeriodCounts last_counts_{};
+  Clock::time_point last_answer_{};  // when the engine last answered a period (or was attached)
 };
 
 }  // namespace velt::app
