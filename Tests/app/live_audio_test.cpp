@@ -315,6 +315,35 @@ TEST_F(LiveAudio, AnEngineThatHangsIsEndedAfterASecondAndTheSoundGoesOn) {
   ASSERT_TRUE(velt.wait_errors("the engine left every period unanswered for a second: ending it", 20s)) << velt.errors();
   ASSERT_TRUE(velt.wait_errors("the engine was ended by signal 9", 20s)) << velt.errors();
   EXPECT_NE(velt.errors().find("state: Using Original Audio"), std::string::npos) << velt.errors();
+  // It is held back, so the next engine does not hang.
+  ASSERT_TRUE(velt.wait_errors("plug-in 1 Quarantined: the engine died of a hang on the audio thread", 20s)) << velt.errors();
+  ASSERT_TRUE(velt.wait_errors("engine running with 0 plug-in(s)", 20s)) << velt.errors();
+  velt.signal(SIGTERM);
+  EXPECT_EQ(velt.wait(), 0) << velt.errors();
+}
+
+// A plug-in that crashes in process: it is quarantined and the rest of the chain is heard again.
+TEST_F(LiveAudio, APluginThatCrashesInProcessIsQuarantinedAndTheRestOfTheChainPlays) {
+  JackServer server(scratch_.path(), kPeriod);
+  ASSERT_TRUE(server.running());
+  std::ofstream(chains_) << Json{{"chains",
+                                  {{{"input", "All Apps"},
+                                    {"plugins",
+                                     {{{"path", std::string(VELT_TEST_PLUGIN_DIR) + "/crashing.clap"},
+                                       {"uid", "velt.test.crash.process"},
+                                       {"settings", {{"Crash", "1"}}}},
+                                      {{"path", kZam + "ZamCompX2.clap"}}}}}}}}
+                                .dump();
+  Program velt(scratch_.path(), "velt", {kVelt, "--chains", chains_.string()}, velt_environment(server));
+  ASSERT_TRUE(velt.wait_errors("plug-in 1 Quarantined: the engine died of SIGSEGV on the audio thread", 60s)) << velt.errors();
+  ASSERT_TRUE(velt.wait_errors("engine running with 1 plug-in(s)", 20s)) << velt.errors();
+  auto processing_again = [&] {
+    const std::string log = velt.errors();
+    return log.find("state: Processing", log.find("engine running with 1 plug-in(s)")) != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!processing_again() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(processing_again()) << velt.errors();
   velt.signal(SIGTERM);
   EXPECT_EQ(velt.wait(), 0) << velt.errors();
 }

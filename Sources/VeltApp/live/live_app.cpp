@@ -109,10 +109,21 @@ void LiveApp::follow_buffer_size() {
 }
 
 void LiveApp::keep_engine() {
-  if (engine_ && !engine_->alive()) stop_engine("the engine " + engine_->ending());
+  if (engine_ && !engine_->alive()) {
+    // The plug-in the engine died of (a fault, or the hang it was ended for) is held back from now on.
+    std::optional<std::pair<int, std::string>> culprit = engine_->faulted_slot();
+    if (!culprit && hung_slot_) culprit = std::pair{*hung_slot_, std::string("a hang on the audio thread")};
+    hung_slot_.reset();
+    if (culprit) {
+      quarantined_.insert(culprit->first);
+      diagnose("plug-in " + std::to_string(culprit->first) + " Quarantined: the engine died of " + culprit->second +
+               " in it; it stays bypassed");
+    }
+    stop_engine("the engine " + engine_->ending());
+  }
   if (engine_ || !chains_have_plugins() || Clock::now() < next_engine_start_) return;
   // An engine that ended is replaced at once; one that could not start is tried again later.
-  auto started = LiveEngine::start(chains_, jack_->rate(), jack_->buffer_size(), ++generation_);
+  auto started = LiveEngine::start(chains_, jack_->rate(), jack_->buffer_size(), ++generation_, quarantined_);
   if (!started) {
     next_engine_start_ = Clock::now() + kEngineRetry;
     diagnose("the engine could not start: " + started.error() + "; trying again in 2 s");
@@ -163,6 +174,7 @@ void LiveApp::watch_for_hang(const PeriodCounts& now) {
   if (Clock::now() - last_answer_ < kHangLimit) return;
   diagnose("the engine left every period unanswered for a second: ending it (pid " +
            std::to_string(engine_->chain().engine().pid()) + ")");
+  hung_slot_ = engine_->audio_slot();
   ::kill(engine_->chain().engine().pid(), SIGKILL);
   last_answer_ = Clock::now();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ class LiveApp {
   std::string problem_;  // why nothing is processed, in words
   std::string said_;     // the state line said last
   PeriodCounts last_counts_{};
-  Clock::time_point last_answer_{};  // when the engine last answered a period (or was attached)
+  Clock::time_point last_answer_{};
+  std::set<int> quarantined_;        // slot ids held back after their plug-in crashed or hung the engine
+  std::optional<int> hung_slot_;     // the slot the audio thread hung in, for the engine ended for it  // when the engine last answered a period (or was attached)
 };
 
 }  // namespace velt::app

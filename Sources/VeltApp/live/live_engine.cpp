@@ -1,18 +1,23 @@
 #include "live_engine.h"
 
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "diagnostics.h"
+#include "block_layout.h"
 #include "engine_path.h"
 
 namespace velt::app {
 
 std::expected<LiveEngine, std::string> LiveEngine::start(const std::vector<LiveChain>& chains, std::uint32_t rate,
-                                                         std::uint32_t frames, std::uint64_t generation) {
+                                                         std::uint32_t frames, std::uint64_t generation,
+                                                         const std::set<int>& held_back) {
   auto started = client::EngineChain::start(client::default_engine_path());
   if (!started) return std::unexpected(started.error());
   LiveEngine engine(std::move(*started));
@@ -23,6 +28,7 @@ std::expected<LiveEngine, std::string> LiveEngine::start(const std::vector<LiveC
     for (const LivePlugin& plugin : chain.plugins) {
       const int id = next_id++;
       const std::string what = "chain " + std::to_string(c + 1) + " (" + chain.input + "), plug-in " + plugin.path;
+      if (held_back.contains(id)) continue;
       if (auto added = engine.chain_.add_slot(id, {plugin.path, plugin.uid}, chain.source, nullptr, "Velt"); !added) {
         diagnose(what + " left out: " + added.error());
         continue;
@@ -53,6 +59,50 @@ bool LiveEngine::alive() {
   ending_ = *status > 128 ? "was ended by signal " + std::to_string(*status - 128)
                           : "exited with status " + std::to_string(*status);
   return false;
+}
+
+namespace {
+
+template <typename T>
+T block_word(client::SharedBlock& block, std::size_t offset) {
+  return std::atomic_ref<T>(*reinterpret_cast<T*>(block.base() + offset)).load(std::memory_order_acquire);
+}
+
+std::string signal_name(int number) {
+  switch (number) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal " + std::to_string(number);
+  }
+}
+
+}  // namespace
+
+std::optional<std::pair<int, std::string>> LiveEngine::faulted_slot() const {
+  auto& block = const_cast<client::EngineChain&>(chain_).block();
+  const auto fault = block_word<std::uint32_t>(block, block::kFaultOffset);
+  if (fault == 0) return std::nullopt;
+  const int signal = static_cast<int>(fault & 0xff);
+  const auto thread = (fault >> 8) & 0xff;
+  const std::size_t offset = thread == block::kFaultOnAudioThread ? block::kAudioWorkingSlotOffset
+                             : thread == block::kFaultOnMainThread ? block::kMainWorkingSlotOffset
+                                                                   : 0;
+  if (offset == 0) return std::nullopt;
+  const auto slot = block_word<std::uint64_t>(block, offset);
+  if (slot == 0) return std::nullopt;
+  return std::pair{static_cast<int>(slot - 1), signal_name(signal) + (thread == block::kFaultOnAudioThread
+                                                                          ? " on the audio thread"
+                                                                          : " on the main thread")};
+}
+
+std::optional<int> LiveEngine::audio_slot() const {
+  auto& block = const_cast<client::EngineChain&>(chain_).block();
+  const auto slot = block_word<std::uint64_t>(block, block::kAudioWorkingSlotOffset);
+  if (slot == 0) return std::nullopt;
+  return static_cast<int>(slot - 1);
 }
 
 std::uint32_t LiveEngine::latency_frames() const {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,11 @@ namespace velt::app {
 
 class LiveEngine {
  public:
+  // Slot ids are the plug-ins' places across the chains, from 1; those in `held_back` (quarantined
+  // plug-ins) are left out.
   static std::expected<LiveEngine, std::string> start(const std::vector<LiveChain>& chains, std::uint32_t rate,
-                                                      std::uint32_t frames, std::uint64_t generation);
+                                                      std::uint32_t frames, std::uint64_t generation,
+                                                      const std::set<int>& held_back);
 
   client::EngineChain& chain() { return chain_; }
   client::SharedBlock& block() { return chain_.block(); }
@@ -31,6 +37,11 @@ class LiveEngine {
   std::expected<void, std::string> prepare(std::uint32_t rate, std::uint32_t frames, std::uint64_t generation);
   // The longest latency any source meets: its own chain's and the main chain's after it, in frames.
   std::uint32_t latency_frames() const;
+  // After the engine died: the slot the thread that faulted was calling into, with the fault in words
+  // ("SIGSEGV on the audio thread"); nothing when it did not die of a fault (ended from outside).
+  std::optional<std::pair<int, std::string>> faulted_slot() const;
+  // The slot the audio thread is calling into now (one that hangs stays there); nothing when none.
+  std::optional<int> audio_slot() const;
   // Whether any plug-in plays (a chain with nothing loaded needs no engine to be heard).
   bool has_slots() const { return !chain_.slots().empty(); }
 
