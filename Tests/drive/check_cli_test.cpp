@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_session.h"
+#include "leak_check_off.h"
 #include "scratch_dir_test.h"
 
 namespace velt::drive::testing {
@@ -38,6 +39,7 @@ Json step_of(const Json& checks, const std::string& name, const std::string& ste
 
 TEST_F(CheckCli, RealZamPluginsHoldEveryStepAHostMeets) {
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "this test needs an X display (run it under xvfb-run)";
+  const LeakCheckOffForEngines editors_leave_threads_behind;
   const ProgramResult result = check({kZam + "clap/ZamCompX2.clap", kZam + "vst3/ZamCompX2.vst3", kZam + "vst3/ZamDelay.vst3", "--json"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   const Json checks = Json::parse(result.out, nullptr, false);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_session.h"
+#include "leak_check_off.h"
 #include "run_program.h"
 #include "scratch_dir_test.h"
 #include "sound_fixture.h"
@@ -24,25 +25,6 @@ const std::string kDrive = VELT_DRIVE_PROGRAM;
 const std::string kTestPlugins = std::string(VELT_TEST_PLUGIN_DIR) + "/";
 const std::string kZam = std::string(VELT_TRIXIE_ROOT) + "/usr/lib/clap/";
 constexpr std::uint32_t kRate = 48000;
-
-// The real reverb keeps allocations past its unload; once its code is unmapped, a sanitizer build's
-// leak check can no longer name them (nor the project's suppressions match them) and would fail the
-// engine's exit. While one lives, the engines it starts skip that check; plain builds ignore it.
-class LeakCheckOffForEngines {
- public:
-  LeakCheckOffForEngines() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    saved_ = options ? std::optional<std::string>(options) : std::nullopt;
-    setenv("ASAN_OPTIONS", (saved_.value_or("") + ":detect_leaks=0").c_str(), 1);
-  }
-  ~LeakCheckOffForEngines() {
-    if (saved_) setenv("ASAN_OPTIONS", saved_->c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 class RenderTimeline : public testing::ScratchDirTest {
  protected:
@@ -164,7 +146,7 @@ TEST_F(RenderTimeline, TheLastLookAheadFramesAreKept) {
 }
 
 TEST_F(RenderTimeline, AReverbsTailIsRenderedUntilItFadesOut) {
-  const LeakCheckOffForEngines reverb_leaks_its_own;
+  const testing::LeakCheckOffForEngines reverb_leaks_its_own;
   // A loud burst in the last 50 ms of one second, through a reverb.
   const std::size_t frames = kRate;
   ASSERT_TRUE(testing::write_sound(path("in.wav"), 2, kRate, frames, [&](std::size_t f, int) {
