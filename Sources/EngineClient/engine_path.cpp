@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "own_executable.h"
+
 namespace velt::client {
 
 std::string engine_path_beside(const std::string& program_dir, const std::string& fallback) {
@@ -14,10 +16,9 @@ std::string engine_path_beside(const std::string& program_dir, const std::string
 }
 
 std::string default_engine_path() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return VELT_ENGINE_BUILD_PATH;
-  return engine_path_beside(program.parent_path().string(), VELT_ENGINE_BUILD_PATH);
+  const std::string program = own_executable_path("");
+  if (program.empty()) return VELT_ENGINE_BUILD_PATH;
+  return engine_path_beside(std::filesystem::path(program).parent_path().string(), VELT_ENGINE_BUILD_PATH);
 }
 
 }  // namespace velt::client

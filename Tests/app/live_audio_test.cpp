@@ -60,6 +60,15 @@ class LiveAudio : public ::testing::Test {
         << Json{{"chains", {{{"input", app}, {"output", "All Outputs"}, {"plugins", plugins}}}}}.dump();
   }
 
+  // velt-drive's generated test clip of `seconds` as 32-bit float: what the test player plays.
+  int generate_signal(const fs::path& out, int seconds) {
+    Program generate(scratch_.path(), "generate",
+                     {kDrive, "render", "--seconds", std::to_string(seconds), "--out", out.string(), "--bits", "float"}, {});
+    const int status = generate.wait(60s);
+    if (status != 0) ADD_FAILURE() << generate.errors();
+    return status;
+  }
+
   // velt-drive render of `in` through the demo's chain at the live period, as 32-bit float.
   int render_reference(const fs::path& in, const fs::path& out) {
     std::vector<std::string> args = {kDrive, "render", "--in", in.string(), "--out", out.string(), "--bits", "float",
@@ -94,11 +103,7 @@ std::size_t onset(const Sound& sound, float level) {
 TEST_F(LiveAudio, TheRecordingThroughTheDemoChainMatchesTheOfflineRender) {
   const fs::path signal = scratch_.path() / "signal.wav", reference = scratch_.path() / "reference.wav",
                  recording = scratch_.path() / "recording.wav";
-  {
-    Program generate(scratch_.path(), "generate",
-                     {kDrive, "render", "--seconds", "3", "--out", signal.string(), "--bits", "float"}, {});
-    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
-  }
+  ASSERT_EQ(generate_signal(signal, 3), 0);
   ASSERT_EQ(render_reference(signal, reference), 0);
 
   JackServer server(scratch_.path(), kPeriod);
@@ -155,10 +160,7 @@ const Ports kPlayback = {"system:playback_1"};
 // it leaves the player taken and the record of it, which the next start puts back.
 TEST_F(LiveAudio, MovedConnectionsComeBackOnQuitAndAfterAKill) {
   const fs::path signal = scratch_.path() / "signal.wav";
-  {
-    Program generate(scratch_.path(), "generate", {kDrive, "render", "--seconds", "1", "--out", signal.string()}, {});
-    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
-  }
+  ASSERT_EQ(generate_signal(signal, 1), 0);
   JackServer server(scratch_.path(), kPeriod);
   ASSERT_TRUE(server.running());
   write_demo_chain("player");
@@ -198,10 +200,7 @@ TEST_F(LiveAudio, MovedConnectionsComeBackOnQuitAndAfterAKill) {
 // and the player taken again, while Velt keeps running.
 TEST_F(LiveAudio, ABufferSizeChangeAndAServerRestartBringProcessingBack) {
   const fs::path signal = scratch_.path() / "signal.wav";
-  {
-    Program generate(scratch_.path(), "generate", {kDrive, "render", "--seconds", "1", "--out", signal.string()}, {});
-    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
-  }
+  ASSERT_EQ(generate_signal(signal, 1), 0);
   JackServer server(scratch_.path(), kPeriod);
   ASSERT_TRUE(server.running());
   write_demo_chain("All Apps");
@@ -247,11 +246,7 @@ long stamp_ms(const std::string& line) {
 // plays, and a new engine plays the chain within a second.
 TEST_F(LiveAudio, AKilledEngineLeavesNoSilenceAndIsBackWithinASecond) {
   const fs::path signal = scratch_.path() / "signal.wav", recording = scratch_.path() / "recording.wav";
-  {
-    Program generate(scratch_.path(), "generate",
-                     {kDrive, "render", "--seconds", "3", "--out", signal.string(), "--bits", "float"}, {});
-    ASSERT_EQ(generate.wait(60s), 0) << generate.errors();
-  }
+  ASSERT_EQ(generate_signal(signal, 3), 0);
   JackServer server(scratch_.path(), kPeriod);
   ASSERT_TRUE(server.running());
   write_demo_chain("player");

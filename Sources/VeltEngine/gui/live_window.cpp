@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "gui/gui_module.h"
+#include "own_executable.h"
 
 namespace mosk::gui {
 
@@ -19,8 +20,8 @@ namespace {
 // engine core from elsewhere (tests) find it where the build put it.
 std::string module_path() {
   std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
+  const std::filesystem::path exe = velt::own_executable_path("");
+  if (!exe.empty()) {
     auto beside = exe.parent_path().parent_path() / "Frameworks" / VELT_GUI_MODULE_NAME;
     if (std::filesystem::exists(beside, ec)) return beside.string();
   }

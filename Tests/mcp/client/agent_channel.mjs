@@ -7,17 +7,10 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 
-const here = dirname(fileURLToPath(import.meta.url));
-if (!existsSync(join(here, 'node_modules', '@modelcontextprotocol', 'sdk'))) {
-  console.log('skipped: @modelcontextprotocol/sdk is not installed in Tests/mcp/client');
-  process.exit(77);
-}
-const { Client } = await import('@modelcontextprotocol/sdk/client/index.js');
-const { StdioClientTransport } = await import('@modelcontextprotocol/sdk/client/stdio.js');
+import { Client, StdioClientTransport } from './sdk.mjs';
 
 const [veltMcp, server] = process.argv.slice(2);
 const home = mkdtempSync(join(tmpdir(), 'velt-agent-channel-'));
